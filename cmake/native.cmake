@@ -1,0 +1,69 @@
+# Native Linux build of the OS-free core: sanitized unit tests, fuzz targets, benchmarks.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(OV_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+
+function(ov_core_library name)
+  add_library(${name} STATIC ${OV_CORE_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${OV_WARNINGS})
+endfunction()
+
+# Sanitized core for tests and fuzzers.
+ov_core_library(ovcore_san)
+target_compile_options(ovcore_san PUBLIC ${OV_SAN_FLAGS} -g -O1)
+target_link_options(ovcore_san PUBLIC ${OV_SAN_FLAGS})
+
+# Coverage-instrumented core for libFuzzer.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  ov_core_library(ovcore_fuzz)
+  target_compile_options(ovcore_fuzz PUBLIC ${OV_SAN_FLAGS} -fsanitize=fuzzer-no-link -g -O1)
+  target_link_options(ovcore_fuzz PUBLIC ${OV_SAN_FLAGS})
+endif()
+
+# Optimised core for benchmarks.
+ov_core_library(ovcore)
+target_compile_options(ovcore PRIVATE -O2)
+
+file(GLOB_RECURSE OV_NATIVE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
+list(FILTER OV_NATIVE_TESTS EXCLUDE REGEX "_win32_test\\.cpp$")
+add_executable(ov_core_tests ${OV_NATIVE_TESTS})
+target_link_libraries(ov_core_tests PRIVATE ovcore_san GTest::gtest GTest::gtest_main)
+target_include_directories(ov_core_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_compile_options(ov_core_tests PRIVATE ${OV_WARNINGS})
+gtest_discover_tests(ov_core_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
+
+# Fuzz targets: each tests/fuzz/NAME_fuzz.cpp defines LLVMFuzzerTestOneInput.
+# A replay build (plain main over the corpus folder) always exists and runs as
+# a test; the libFuzzer build exists when the compiler is clang.
+file(GLOB OV_FUZZERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp)
+foreach(src ${OV_FUZZERS})
+  get_filename_component(fname ${src} NAME_WE)
+  add_executable(${fname}_replay ${src} ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+  target_link_libraries(${fname}_replay PRIVATE ovcore_san)
+  target_include_directories(${fname}_replay PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  string(REGEX REPLACE "_fuzz$" "" corpus ${fname})
+  add_test(NAME fuzz_replay.${corpus}
+           COMMAND ${fname}_replay ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${corpus})
+  set_tests_properties(fuzz_replay.${corpus} PROPERTIES LABELS native)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${fname} ${src})
+    target_link_libraries(${fname} PRIVATE ovcore_fuzz)
+    target_compile_options(${fname} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${fname} PRIVATE -fsanitize=fuzzer)
+    target_include_directories(${fname} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  endif()
+endforeach()
+
+# Benchmarks (Google Benchmark), optimised, never run as tests.
+find_package(benchmark QUIET)
+file(GLOB OV_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*_bench.cpp)
+if(benchmark_FOUND)
+  foreach(src ${OV_BENCHES})
+    get_filename_component(bname ${src} NAME_WE)
+    add_executable(${bname} ${src})
+    target_link_libraries(${bname} PRIVATE ovcore benchmark::benchmark)
+    target_compile_options(${bname} PRIVATE -O2)
+  endforeach()
+endif()
