@@ -37,7 +37,7 @@ file(GLOB OV_WIN32_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*
 add_executable(ov_win32_tests ${OV_WIN32_TESTS} ${OV_WIN32_SUPPORT})
 target_include_directories(ov_win32_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
 target_compile_options(ov_win32_tests PRIVATE ${OV_WARNINGS} -Wno-cast-function-type)
-target_link_options(ov_win32_tests PRIVATE ${OV_STATIC_LINK} -municode)
+target_link_options(ov_win32_tests PRIVATE ${OV_STATIC_LINK})
 target_link_libraries(ov_win32_tests PRIVATE gtest user32 gdi32 advapi32 shell32)
 add_dependencies(ov_win32_tests ovlzh32 orvel)
 gtest_discover_tests(ov_win32_tests DISCOVERY_TIMEOUT 120

@@ -1,0 +1,10 @@
+#include "engine/command/call_state.h"
+
+namespace ov {
+
+CallState& call_state() {
+  static CallState state;
+  return state;
+}
+
+}  // namespace ov

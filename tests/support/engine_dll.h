@@ -1,0 +1,65 @@
+// Helpers for black-box tests of the engine library: load it by name the way a
+// client does, call its exports, and keep the registry and files per test.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace ovtest {
+
+// Redirects HKEY_CURRENT_USER of this process to a fresh throwaway key.
+bool IsolateCurrentUserHive();
+void DropIsolatedHive();
+
+// Registry values under HKEY_CURRENT_USER\Software\DodavudaDur\<section>.
+void SetEngineDword(const wchar_t* section, const wchar_t* name, DWORD value);
+void SetEngineString(const wchar_t* section, const wchar_t* name, const std::wstring& value);
+
+// The engine library, loaded fresh (settings are read at load time).
+class EngineDll {
+ public:
+  EngineDll();
+  ~EngineDll();
+  EngineDll(const EngineDll&) = delete;
+  EngineDll& operator=(const EngineDll&) = delete;
+
+  bool loaded() const { return module_ != nullptr; }
+  HMODULE module() const { return module_; }
+  FARPROC proc(const char* name) const;
+  template <typename F>
+  F fn(const char* name) const {
+    return reinterpret_cast<F>(proc(name));
+  }
+
+  // Runs OvLzhW; the log comes back in *log.
+  int RunW(const std::wstring& commandLine, std::wstring* log = nullptr, DWORD logUnits = 65536, HWND owner = nullptr);
+  // Runs OvLzh with an ANSI command line; the log comes back in *log.
+  int RunA(const std::string& commandLine, std::string* log = nullptr, DWORD logBytes = 65536, HWND owner = nullptr);
+  // OvLzhGetLastError.
+  int LastError(DWORD* sysError = nullptr);
+
+ private:
+  HMODULE module_ = nullptr;
+};
+
+// A fresh directory for one test, removed with its contents at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::wstring& path() const { return path_; }
+  std::wstring file(const std::wstring& name) const { return path_ + L"\\" + name; }
+  void write(const std::wstring& name, const std::string& bytes) const;
+  std::string read(const std::wstring& name) const;
+  bool exists(const std::wstring& name) const;
+
+ private:
+  std::wstring path_;
+};
+
+std::string Narrow(const std::wstring& s);   // UTF-16 to ANSI code page
+std::wstring Widen(const std::string& s);    // ANSI code page to UTF-16
+std::string Utf8(const std::wstring& s);     // for test messages
+
+}  // namespace ovtest

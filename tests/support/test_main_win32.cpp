@@ -1,0 +1,54 @@
+// Main of the Win32 test program: a throwaway HKEY_CURRENT_USER per process and
+// a watchdog that fails a test whose windows nobody answers.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/engine_dll.h"
+
+namespace {
+
+DWORD g_watchdogSeconds = 90;
+
+BOOL CALLBACK PrintWindow(HWND window, LPARAM) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+  wchar_t caption[256] = L"", cls[128] = L"";
+  GetWindowTextW(window, caption, 256);
+  GetClassNameW(window, cls, 128);
+  std::fwprintf(stderr, L"watchdog: open window class '%ls' caption '%ls'\n", cls, caption);
+  return TRUE;
+}
+
+DWORD WINAPI Watchdog(LPVOID) {
+  Sleep(g_watchdogSeconds * 1000);
+  std::fprintf(stderr, "watchdog: test still running after %lu s; windows of this process:\n",
+               static_cast<unsigned long>(g_watchdogSeconds));
+  EnumWindows(PrintWindow, 0);
+  std::fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), 86);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  if (const char* s = std::getenv("OV_TEST_WATCHDOG")) g_watchdogSeconds = static_cast<DWORD>(std::atoi(s));
+  if (!ovtest::IsolateCurrentUserHive()) {
+    std::fprintf(stderr, "cannot isolate HKEY_CURRENT_USER\n");
+    return 2;
+  }
+  HANDLE dog = CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
+  if (dog) CloseHandle(dog);
+  int rc = RUN_ALL_TESTS();
+  ovtest::DropIsolatedHive();
+  std::fflush(stdout);
+  return rc;
+}
