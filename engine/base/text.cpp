@@ -55,6 +55,10 @@ u16string utf8_to_u16(std::string_view s) {
       if ((t & 0xC0) != 0x80) { ok = false; break; }
       c = (c << 6) | (t & 0x3F);
     }
+    // Overlong forms, surrogates and values past U+10FFFF are refused: an
+    // overlong '/' or '"' must not pass for the real one.
+    static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ok && (c < kMin[n] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))) ok = false;
     if (!ok) { r.push_back(0xFFFD); ++i; continue; }
     i += n;
     if (c >= 0x10000) {

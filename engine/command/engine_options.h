@@ -57,6 +57,7 @@ struct EngineOptions {
 struct PathCheckState {
   int nBadPathLevel = 1;
   bool bSetBySwitch = false;  // a -jsp switch replaced the registry value
+  bool bSeeded = false;       // BadPathLevel has been taken for this process
 };
 PathCheckState& path_check_state();
 

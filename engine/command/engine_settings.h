@@ -27,6 +27,16 @@ struct EngineSettings {
   // Name conversion.
   unsigned systemCodePage = 1252;
   bool bNoBestFit = true;
+  bool bSystemDefaultChar = false;  // the system's default character instead of '_'
+
+  // Time zone of the system: UTC = local time + bias.
+  int32_t tzBiasMinutes = 0;
+  int64_t tzBias100ns = 0;
+
+  // System functions present (probed at load).
+  bool bHasDiskFreeSpaceEx = true;
+  bool bHasMoveFileEx = true;
+  bool bHasFileSecurity = true;
 
   // Section "Common".
   int DirectoryMode = -1;          // 0: default directory; other: current directory

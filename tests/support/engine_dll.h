@@ -12,6 +12,19 @@ namespace ovtest {
 bool IsolateCurrentUserHive();
 void DropIsolatedHive();
 
+// Redirects HKEY_LOCAL_MACHINE of this process to a throwaway key while it
+// lives, so that tests running side by side never see each other's values.
+class ScopedMachineHive {
+ public:
+  ScopedMachineHive();
+  ~ScopedMachineHive();
+  ScopedMachineHive(const ScopedMachineHive&) = delete;
+  ScopedMachineHive& operator=(const ScopedMachineHive&) = delete;
+
+ private:
+  HKEY key_ = nullptr;
+};
+
 // Registry values under HKEY_CURRENT_USER\Software\DodavudaDur\<section>.
 void SetEngineDword(const wchar_t* section, const wchar_t* name, DWORD value);
 void SetEngineString(const wchar_t* section, const wchar_t* name, const std::wstring& value);

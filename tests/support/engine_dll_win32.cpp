@@ -35,9 +35,18 @@ void DeleteTree(const std::wstring& dir) {
 
 bool IsolateCurrentUserHive() {
   wchar_t name[96];
-  swprintf(name, 96, L"Software\\OrvelingTests\\%lu-%lu", GetCurrentProcessId(), GetTickCount());
+  // A child started by a test shares its parent's throwaway hive.
+  DWORD inherited = GetEnvironmentVariableW(L"OV_TEST_HIVE", name, 96);
+  bool child = inherited > 0 && inherited < 96;
+  if (!child) swprintf(name, 96, L"Software\\OrvelingTests\\%lu-%lu", GetCurrentProcessId(), GetTickCount());
   g_hiveName = name;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, name, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &g_hive,
+  if (child) {
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, name, 0, KEY_ALL_ACCESS, &g_hive) != ERROR_SUCCESS) return false;
+    g_hiveName.clear();
+    return RegOverridePredefKey(HKEY_CURRENT_USER, g_hive) == ERROR_SUCCESS;
+  }
+  SetEnvironmentVariableW(L"OV_TEST_HIVE", name);
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &g_hive,
                       nullptr) != ERROR_SUCCESS)
     return false;
   return RegOverridePredefKey(HKEY_CURRENT_USER, g_hive) == ERROR_SUCCESS;
@@ -47,8 +56,20 @@ void DropIsolatedHive() {
   if (!g_hive) return;
   RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
   RegCloseKey(g_hive);
-  RegDeleteTreeW(HKEY_CURRENT_USER, g_hiveName.c_str());
+  if (!g_hiveName.empty()) RegDeleteTreeW(HKEY_CURRENT_USER, g_hiveName.c_str());
   g_hive = nullptr;
+}
+
+ScopedMachineHive::ScopedMachineHive() {
+  RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\OrvelingTests\\Machine", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                  &key_, nullptr);
+  if (key_) RegOverridePredefKey(HKEY_LOCAL_MACHINE, key_);
+}
+
+ScopedMachineHive::~ScopedMachineHive() {
+  RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+  if (key_) RegCloseKey(key_);
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\OrvelingTests\\Machine");
 }
 
 static HKEY OpenEngineKey(const wchar_t* section) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace ovtest {
 
@@ -14,5 +15,29 @@ std::wstring WindowClass(HWND window);
 
 // Starts a program from the test's folder; the process handle and id come back.
 bool StartProgram(const std::wstring& commandLine, PROCESS_INFORMATION* pi);
+
+}  // namespace ovtest
+
+namespace ovtest {
+
+// Runs a program to its end and returns its exit code (-1 when it could not
+// start); what it wrote to its standard output comes back in *out.
+int RunAndCapture(const std::wstring& commandLine, std::string* out, DWORD timeoutMs = 30000);
+
+// Answers the message boxes that this thread shows while it lives: each is
+// recorded and closed with its default button (or the one set in `answer`).
+class MessageBoxCatcher {
+ public:
+  MessageBoxCatcher();
+  ~MessageBoxCatcher();
+  struct Box {
+    std::wstring caption;
+    std::wstring text;
+  };
+  std::vector<Box> boxes;
+  // Called while a box is open, before it is closed (for example to re-enter the engine).
+  void (*whileOpen)(void* context) = nullptr;
+  void* context = nullptr;
+};
 
 }  // namespace ovtest

@@ -55,3 +55,92 @@ bool StartProgram(const std::wstring& commandLine, PROCESS_INFORMATION* pi) {
 }
 
 }  // namespace ovtest
+
+namespace ovtest {
+namespace {
+
+MessageBoxCatcher* g_catcher = nullptr;
+HHOOK g_cbtHook = nullptr;
+
+// The message text is the longest text of a control that is no button.
+BOOL CALLBACK FindStaticText(HWND child, LPARAM param) {
+  if (lstrcmpiW(WindowClass(child).c_str(), L"Button") == 0) return TRUE;
+  std::wstring t = WindowText(child);
+  auto* best = reinterpret_cast<std::wstring*>(param);
+  if (t.size() > best->size()) *best = t;
+  return TRUE;
+}
+
+HWND g_pendingBox = nullptr;
+
+// Runs inside the box's own message loop, once its texts are in place.
+void CALLBACK AnswerBox(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  HWND box = g_pendingBox;
+  g_pendingBox = nullptr;
+  if (!box || !g_catcher || !IsWindow(box)) return;
+  MessageBoxCatcher::Box b;
+  b.caption = WindowText(box);
+  EnumChildWindows(box, FindStaticText, reinterpret_cast<LPARAM>(&b.text));
+  g_catcher->boxes.push_back(b);
+  if (g_catcher->whileOpen) g_catcher->whileOpen(g_catcher->context);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE && g_catcher && !g_pendingBox) {
+    HWND box = reinterpret_cast<HWND>(wParam);
+    if (WindowClass(box) == L"#32770") {
+      g_pendingBox = box;
+      SetTimer(nullptr, 0, 10, AnswerBox);
+    }
+  }
+  return CallNextHookEx(g_cbtHook, code, wParam, lParam);
+}
+
+}  // namespace
+
+MessageBoxCatcher::MessageBoxCatcher() {
+  g_catcher = this;
+  g_cbtHook = SetWindowsHookExW(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
+}
+
+MessageBoxCatcher::~MessageBoxCatcher() {
+  if (g_cbtHook) UnhookWindowsHookEx(g_cbtHook);
+  g_cbtHook = nullptr;
+  g_catcher = nullptr;
+}
+
+int RunAndCapture(const std::wstring& commandLine, std::string* out, DWORD timeoutMs) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return -1;
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = writeEnd;
+  si.hStdError = writeEnd;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+  line.push_back(0);
+  BOOL ok = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(writeEnd);
+  if (!ok) {
+    CloseHandle(readEnd);
+    return -1;
+  }
+  char chunk[4096];
+  DWORD got = 0;
+  while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got)
+    if (out) out->append(chunk, got);
+  CloseHandle(readEnd);
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return static_cast<int>(code);
+}
+
+}  // namespace ovtest

@@ -35,9 +35,26 @@ DWORD WINAPI Watchdog(LPVOID) {
   return 0;
 }
 
+// Child modes, for tests that need the engine loaded by a program of another name.
+int RunChildMode(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--engine-version") {
+    ovtest::EngineDll dll;
+    auto getVersion = dll.fn<WORD(WINAPI*)()>("OvLzhGetVersion");
+    std::printf("%u\n", getVersion ? getVersion() : 0u);
+    return 0;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]).rfind("--engine-", 0) == 0) {
+    if (!ovtest::IsolateCurrentUserHive()) return 2;
+    int rc = RunChildMode(argc, argv);
+    std::fflush(stdout);
+    return rc;
+  }
   testing::InitGoogleTest(&argc, argv);
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
   if (const char* s = std::getenv("OV_TEST_WATCHDOG")) g_watchdogSeconds = static_cast<DWORD>(std::atoi(s));

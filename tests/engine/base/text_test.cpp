@@ -18,3 +18,14 @@ TEST(Text, InvalidUtf8BecomesReplacement) {
 }
 
 }  // namespace ov
+
+namespace ov {
+
+TEST(Text, OverlongAndSurrogateUtf8Refused) {
+  EXPECT_EQ(utf8_to_u16("\xC0\xAF"), u16string(u"\uFFFD\uFFFD"));
+  EXPECT_EQ(utf8_to_u16("\xE0\x80\xA2"), u16string(u"\uFFFD\uFFFD\uFFFD"));
+  EXPECT_EQ(utf8_to_u16("\xED\xA0\x80").substr(0, 1), u16string(u"\uFFFD"));
+  EXPECT_EQ(utf8_to_u16("\xF4\x90\x80\x80").substr(0, 1), u16string(u"\uFFFD"));
+}
+
+}  // namespace ov

@@ -1,0 +1,29 @@
+// Process-wide run modes set through the small exports: background, cursor,
+// priority and the CPU-yield factor.
+#pragma once
+#include <cstdint>
+
+#include "engine/command/engine_options.h"
+
+namespace ov {
+
+struct RunState {
+  int backgroundMode = 0;
+  int cursorMode = 1;
+  uint16_t cursorInterval = 80;
+  int priority = kNoPriority;
+  int yieldFactor = 8;
+  bool cancel = false;
+};
+
+RunState& run_state();
+
+// The priority table shared by OvLzhSetPriority and -jtp: the priority that is
+// applied (kNoPriority when none) and its yield factor.
+struct PriorityChoice {
+  int priority;
+  int yieldFactor;
+};
+PriorityChoice priority_choice(int argument);
+
+}  // namespace ov
