@@ -43,3 +43,12 @@ add_dependencies(ov_win32_tests ovlzh32 orvel)
 gtest_discover_tests(ov_win32_tests DISCOVERY_TIMEOUT 120
                      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
                      PROPERTIES LABELS win32 TIMEOUT 120)
+
+# White-box Win32 tests of engine internals (file layer, settings) link the
+# engine's sources directly.
+add_library(ovengine_whitebox STATIC ${OV_CORE_SOURCES} ${OV_ENGINE_WIN32_SOURCES})
+target_include_directories(ovengine_whitebox PUBLIC ${CMAKE_SOURCE_DIR})
+target_compile_options(ovengine_whitebox PRIVATE ${OV_WARNINGS} -O1)
+target_link_libraries(ovengine_whitebox PUBLIC user32 gdi32 comctl32 advapi32 shell32)
+target_link_libraries(ov_win32_tests PRIVATE ovengine_whitebox)
+target_compile_definitions(ov_win32_tests PRIVATE OV_ENGINE_LINKED=1)

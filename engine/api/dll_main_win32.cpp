@@ -5,8 +5,11 @@
 #include "engine/command/messages_win32.h"
 #include "engine/command/settings_win32.h"
 #include "engine/command/system_hooks_win32.h"
+#include "engine/base/tagged_alloc.h"
+#include "engine/base/tagged_alloc_win32.h"
 
 namespace ov {
+void install_win32_time_zone_hooks();
 HMODULE g_engineModule = nullptr;
 }  // namespace ov
 
@@ -17,10 +20,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
       DisableThreadLibraryCalls(instance);
       if (!ov::load_engine_settings()) return FALSE;
       ov::install_win32_system_hooks();
+      ov::install_win32_time_zone_hooks();
+      ov::install_win32_leak_reporter();
       ov::messages_process_attach(instance);
       break;
     case DLL_PROCESS_DETACH:
       ov::messages_process_detach();
+      ov::alloc_release_tracked();
       break;
     default:
       break;

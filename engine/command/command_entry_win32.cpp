@@ -10,6 +10,9 @@
 #include "engine/command/error_codes.h"
 #include "engine/command/fatal_error.h"
 #include "engine/command/settings_win32.h"
+#include "engine/base/tagged_alloc.h"
+#include "engine/ops/dir_search_win32.h"
+#include "engine/ops/file_object_win32.h"
 
 namespace ov {
 namespace {
@@ -34,6 +37,7 @@ int RunCommand(HWND owner, const void* commandLine, void* buffer, DWORD size, bo
   if (uint32_t e = Init2(owner)) return static_cast<int>(e);
   cs.bWideExport = wide;
   cs.exportName = wide ? "OvLzhW" : "OvLzh";
+  alloc_call_enter();
   uint32_t result = 0;
   if ((commandLine && !readable_text(commandLine, wide)) ||
       (buffer && size && IsBadWritePtr(buffer, wide ? size * 2 : size))) {
@@ -65,7 +69,10 @@ int RunCommand(HWND owner, const void* commandLine, void* buffer, DWORD size, bo
         static_cast<char*>(buffer)[size - 1] = 0;
     }
   }
+  CloseAllFiles();
+  CloseAllSearches();
   EndCall();
+  alloc_call_end(cs.exportName);
   return static_cast<int>(result);
 }
 

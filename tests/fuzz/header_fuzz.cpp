@@ -33,6 +33,8 @@ void check_invariants(const ov::LzhHeader& h, uint64_t pos, uint64_t avail, cons
 }
 
 void round_trip(const ov::LzhHeader& h) {
+  // Sizes near 2^64 leave no room for the next position once the header grows.
+  if (h.qwPackedSize >> 48) return;
   ov::HeaderWriteOptions wo;
   wo.archiveCodePage = wo.systemCodePage = 1252;
   wo.tz = &kZone;

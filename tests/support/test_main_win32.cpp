@@ -43,6 +43,16 @@ int RunChildMode(int argc, char** argv) {
     std::printf("%u\n", getVersion ? getVersion() : 0u);
     return 0;
   }
+  if (argc >= 3 && std::string(argv[1]) == "--engine-run") {
+    // Runs one command line and prints its log with CR and LF made visible.
+    ovtest::EngineDll dll;
+    std::string log;
+    int rc = dll.RunA(argv[2], &log);
+    std::string shown;
+    for (char c : log) shown += c == '\r' ? std::string("<CR>") : c == '\n' ? std::string("<LF>") : std::string(1, c);
+    std::printf("%d %s\n", rc, shown.c_str());
+    return 0;
+  }
   return -1;
 }
 

@@ -201,6 +201,43 @@ TEST(CommandEntry, WildcardArchiveListsEachFollowedByEmptyLine) {
   EXPECT_EQ(log, L"\r\n\r\n");
 }
 
+// Copies the test program under another name (in a folder of its own: names
+// differ in case only) with the engine's folder on the path.
+std::wstring CopySelfAs(const TempDir& dir, const std::wstring& sub, const std::wstring& name) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring folder = dir.file(sub);
+  CreateDirectoryW(folder.c_str(), nullptr);
+  std::wstring copy = folder + L"\\" + name;
+  CopyFileW(self, copy.c_str(), FALSE);
+  std::wstring bin(self);
+  bin.resize(bin.find_last_of(L'\\'));
+  SetEnvironmentVariableW(L"PATH", (bin + L";" + _wgetenv(L"PATH")).c_str());
+  return copy;
+}
+
+TEST(EngineSettings, OldLogListEndsLinesWithLineFeedOnly) {
+  ovtest::SetEngineString(L"OVLZH32\\UseOldLogList", L"0", L"oldlog");
+  TempDir dir;
+  std::string listed, plain;
+  ASSERT_EQ(ovtest::RunAndCapture(L"\"" + CopySelfAs(dir, L"1", L"OLDLOG.EXE") + L"\" --engine-run -gm1", &listed), 0);
+  ASSERT_EQ(ovtest::RunAndCapture(L"\"" + CopySelfAs(dir, L"2", L"OTHER.EXE") + L"\" --engine-run -gm1", &plain), 0);
+  EXPECT_EQ(listed.rfind("32793 <LF>Must specify a LZH archive. (on GetCommand)<LF>", 0), 0u) << listed;
+  EXPECT_EQ(plain.rfind("32793 <CR><LF>Must specify a LZH archive. (on GetCommand)<CR><LF>", 0), 0u) << plain;
+}
+
+TEST(CommandEntry, ThreadPriorityRestoredAfterTheCall) {
+  TempDir dir;
+  dir.write(L"a.lzh", kEmptyArchive);
+  EngineDll dll;
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+  EXPECT_EQ(dll.RunW(L"-gm1 -jtp2 l " + dir.file(L"a.lzh")), 0);
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_BELOW_NORMAL);
+  EXPECT_EQ(dll.RunW(L"-gm1 -jtp-15 l " + dir.file(L"missing.lzh")), 0x8029);
+  EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_BELOW_NORMAL);
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);
+}
+
 TEST(EngineSettings, VersionListMatchesUpperCaseProgramNameOnly) {
   ovtest::SetEngineString(L"OVLZH32\\Version", L"0", L"ABC,300");
   ovtest::SetEngineString(L"OVLZH32\\Version", L"1", L"XYZ,0");
