@@ -52,3 +52,5 @@ target_compile_options(ovengine_whitebox PRIVATE ${OV_WARNINGS} -O1)
 target_link_libraries(ovengine_whitebox PUBLIC user32 gdi32 comctl32 advapi32 shell32)
 target_link_libraries(ov_win32_tests PRIVATE ovengine_whitebox)
 target_compile_definitions(ov_win32_tests PRIVATE OV_ENGINE_LINKED=1)
+# The pattern matcher's table runs under Wine too, with the system's upper-casing.
+target_sources(ov_win32_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/format/patterns_test.cpp)

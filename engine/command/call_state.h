@@ -21,6 +21,9 @@ struct CallState {
   char16_t decimalSep = u'.';
   char16_t thousandsSep = u',';
   const char* exportName = "";  // the export that began the call
+  unsigned checkMode = 0;       // mode of the archive check (command W)
+  uint32_t checkMembers = 0;    // headers the archive check read
+  int checkStyle = 0;           // archive style the archive check found
   CallerLog log;
 };
 

@@ -13,6 +13,7 @@
 #include "engine/command/settings_win32.h"
 #include "engine/command/tokenizer.h"
 #include "engine/format/patterns.h"
+#include "engine/ops/archive_check_win32.h"
 
 namespace ov {
 namespace {
@@ -137,7 +138,10 @@ void apply_priority(int priority) {
 }
 
 uint32_t execute_cmd(const ParsedCommand&, u16view) { return 0; }
-uint32_t getstyle(const ParsedCommand&, u16view) { return 0; }
+uint32_t run_archive_check(u16view archive) {
+  auto& cs = call_state();
+  return check_archive_file(archive, cs.checkMode, &cs.checkMembers, &cs.checkStyle);
+}
 
 }  // namespace
 
@@ -264,7 +268,7 @@ uint32_t CommandMain(const char16_t* commandLine, bool anyCommandLetter) {
 
   uint32_t result = 0;
   for (const u16string& name : archives) {
-    result = parsed.command == u'W' ? getstyle(parsed, name) : execute_cmd(parsed, name);
+    result = parsed.command == u'W' ? run_archive_check(name) : execute_cmd(parsed, name);
     if (parsed.bModifying || parsed.command == u'W') break;
     if (result >= 0x8000 && last_error().system) break;
     if (cs.log.active() && parsed.command != u'P' && parsed.command != u'I') cs.log.write(cs.log.line_end());

@@ -10,6 +10,10 @@
 
 #include "support/engine_dll.h"
 
+#ifdef OV_ENGINE_LINKED
+#include "engine/command/settings_win32.h"
+#endif
+
 namespace {
 
 DWORD g_watchdogSeconds = 90;
@@ -72,6 +76,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot isolate HKEY_CURRENT_USER\n");
     return 2;
   }
+#ifdef OV_ENGINE_LINKED
+  // White-box tests see the engine's settings and system hooks as the DLL does.
+  ov::load_engine_settings();
+#endif
   HANDLE dog = CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
   if (dog) CloseHandle(dog);
   int rc = RUN_ALL_TESTS();

@@ -1,0 +1,69 @@
+#include "engine/ops/archive_check_win32.h"
+
+#include "engine/command/call_state.h"
+#include "engine/command/engine_settings.h"
+#include "engine/command/error_codes.h"
+#include "engine/command/fatal_error.h"
+#include "engine/format/archive_scan.h"
+#include "engine/format/header_read.h"
+#include "engine/format/lzh_header.h"
+#include "engine/ops/file_object_win32.h"
+
+namespace ov {
+namespace {
+
+// The archive file as a seekable byte source for the scanner.
+class FileSeekSource final : public SeekableSource {
+ public:
+  explicit FileSeekSource(FileObject* f) : f_(f) {}
+  size_t read(uint8_t* dst, size_t n) override {
+    size_t got = 0;
+    if (!FileRead(f_, dst, n, &got)) failed_ = true;
+    return got;
+  }
+  bool failed() const override { return failed_; }
+  bool seek(uint64_t pos) override { return FileSeek(f_, static_cast<int64_t>(pos), SeekStart) != kSeekFailed; }
+
+ private:
+  FileObject* f_;
+  bool failed_ = false;
+};
+
+struct FileCloser {
+  FileObject* f;
+  ~FileCloser() {
+    if (f) FileClose(f);
+  }
+};
+
+}  // namespace
+
+uint32_t check_archive_file(u16view path, unsigned mode, uint32_t* members, int* style) {
+  const auto& cs = call_state();
+  const auto& settings = engine_settings();
+  FileObject* f = FileOpenRead(path);
+  if (!f) {
+    FatalError(ERR_CANT_OPEN_ARCHIVE, path, "getstyle");
+    return ERR_CANT_OPEN_ARCHIVE;
+  }
+  FileCloser closer{f};
+  FileSeekSource src(f);
+  HeaderReadOptions hopt;
+  hopt.bStrictHeader = cs.opt.bStrictHeader;
+  hopt.archiveCodePage = cs.archiveCodePage ? cs.archiveCodePage : settings.systemCodePage;
+  hopt.nUseUnicode = settings.UseUnicode;
+  hopt.time.bNewPlatform = settings.bNewPlatform;
+  hopt.time.bUse2106 = settings.Use2106 == 1;
+  LzhHeader header;
+  GethdrProbe probe(hopt, header);
+  GetStyleResult r = getstyle(src, FileSize(f), mode, first_header_options(cs.opt), probe);
+  if (members) *members = r.members;
+  if (style) *style = r.sfx.style;
+  if (r.bFatal) {
+    if (!last_error().system && (r.result == ERR_READ || r.result == ERR_SET_POINTER)) last_error().system = 13;
+    FatalError(r.result, path, r.routine ? r.routine : "getstyle");
+  }
+  return r.result;
+}
+
+}  // namespace ov
