@@ -26,6 +26,17 @@ class ByteSink {
   virtual bool write(const uint8_t* src, size_t n) = 0;
 };
 
+// Reads until n bytes arrived or the source has no more; returns the count.
+inline size_t read_full(ByteSource& src, uint8_t* dst, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    size_t k = src.read(dst + got, n - got);
+    if (k == 0) break;
+    got += k;
+  }
+  return got;
+}
+
 class MemorySource final : public ByteSource {
  public:
   explicit MemorySource(std::span<const uint8_t> data) : data_(data) {}

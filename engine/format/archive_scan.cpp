@@ -35,15 +35,6 @@ uint64_t get64(const uint8_t* p) { return get32(p) | (static_cast<uint64_t>(get3
 
 uint64_t sat_add(uint64_t a, uint64_t b) { return a > ~0ull - b ? ~0ull : a + b; }
 
-size_t read_full(ByteSource& src, uint8_t* dst, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    size_t k = src.read(dst + got, n - got);
-    if (k == 0) break;
-    got += k;
-  }
-  return got;
-}
 
 // Positioned reads bounded by the file size; remembers the first failure.
 struct Reader {

@@ -36,15 +36,6 @@ uint32_t get32(const uint8_t* p) {
 }
 uint64_t get64(const uint8_t* p) { return get32(p) | (static_cast<uint64_t>(get32(p + 4)) << 32); }
 
-size_t read_full(ByteSource& src, uint8_t* dst, size_t n) {
-  size_t got = 0;
-  while (got < n) {
-    size_t k = src.read(dst + got, n - got);
-    if (k == 0) break;
-    got += k;
-  }
-  return got;
-}
 
 bool default_codepage_supported(unsigned cp) {
   switch (cp) {
