@@ -8,26 +8,10 @@
 #include "engine/format/header_read.h"
 #include "engine/format/lzh_header.h"
 #include "engine/ops/file_object_win32.h"
+#include "engine/ops/file_seek_source_win32.h"
 
 namespace ov {
 namespace {
-
-// The archive file as a seekable byte source for the scanner.
-class FileSeekSource final : public SeekableSource {
- public:
-  explicit FileSeekSource(FileObject* f) : f_(f) {}
-  size_t read(uint8_t* dst, size_t n) override {
-    size_t got = 0;
-    if (!FileRead(f_, dst, n, &got)) failed_ = true;
-    return got;
-  }
-  bool failed() const override { return failed_; }
-  bool seek(uint64_t pos) override { return FileSeek(f_, static_cast<int64_t>(pos), SeekStart) != kSeekFailed; }
-
- private:
-  FileObject* f_;
-  bool failed_ = false;
-};
 
 struct FileCloser {
   FileObject* f;

@@ -1,0 +1,64 @@
+#include "engine/codec/bit_writer.h"
+
+#include "engine/command/error_codes.h"
+
+namespace ov {
+
+void BitWriter::start(ByteSink* out, uint8_t* buffer, uint64_t limit) {
+  out_ = out;
+  buf_ = buffer;
+  fill_ = 0;
+  acc_ = 0;
+  nbits_ = 0;
+  packed_ = 0;
+  limit_ = limit;
+  not_packable_ = false;
+  error_ = 0;
+  routine_ = "";
+}
+
+void BitWriter::emit4(uint32_t w) {
+  if (packed_ + 4 <= limit_ && fill_ + 4 <= kPackedBufferSize) {
+    buf_[fill_] = static_cast<uint8_t>(w >> 24);
+    buf_[fill_ + 1] = static_cast<uint8_t>(w >> 16);
+    buf_[fill_ + 2] = static_cast<uint8_t>(w >> 8);
+    buf_[fill_ + 3] = static_cast<uint8_t>(w);
+    fill_ += 4;
+    packed_ += 4;
+    if (fill_ == kPackedBufferSize) flush("putcode");
+    return;
+  }
+  for (int s = 24; s >= 0; s -= 8) emit1(static_cast<uint8_t>(w >> s));
+}
+
+void BitWriter::emit1(uint8_t b) {
+  if (stopped()) return;
+  if (packed_ >= limit_) {
+    not_packable_ = true;
+    return;
+  }
+  buf_[fill_++] = b;
+  ++packed_;
+  if (fill_ == kPackedBufferSize) flush("putcode");
+}
+
+void BitWriter::flush(const char* routine) {
+  if (fill_ && !error_) {
+    if (out_ && !out_->write(buf_, fill_)) {
+      error_ = ERR_WRITE;
+      routine_ = routine;
+    }
+  }
+  fill_ = 0;
+}
+
+void BitWriter::finish() {
+  while (nbits_ >= 8) {
+    nbits_ -= 8;
+    emit1(static_cast<uint8_t>(acc_ >> nbits_));
+  }
+  nbits_ = 0;
+  flush("encode");
+}
+
+}  // namespace ov
