@@ -36,7 +36,8 @@ file(GLOB_RECURSE OV_WIN32_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_w
 file(GLOB OV_WIN32_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*_win32.cpp)
 add_executable(ov_win32_tests ${OV_WIN32_TESTS} ${OV_WIN32_SUPPORT})
 target_include_directories(ov_win32_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-target_compile_options(ov_win32_tests PRIVATE ${OV_WARNINGS} -Wno-cast-function-type)
+# GCC 12 reports false -Wrestrict overlaps inside std::basic_string at -O2.
+target_compile_options(ov_win32_tests PRIVATE ${OV_WARNINGS} -Wno-cast-function-type -Wno-restrict)
 target_link_options(ov_win32_tests PRIVATE ${OV_STATIC_LINK})
 target_link_libraries(ov_win32_tests PRIVATE gtest user32 gdi32 advapi32 shell32)
 add_dependencies(ov_win32_tests ovlzh32 orvel)
@@ -54,3 +55,61 @@ target_link_libraries(ov_win32_tests PRIVATE ovengine_whitebox)
 target_compile_definitions(ov_win32_tests PRIVATE OV_ENGINE_LINKED=1)
 # The pattern matcher's table runs under Wine too, with the system's upper-casing.
 target_sources(ov_win32_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests/engine/format/patterns_test.cpp)
+
+# ---- Orvel's driver layer in the Win32 tests, and fake archiver libraries ----
+# The settings, driver table, driver choice and library binding of Orvel are
+# also compiled into the test program so that tests call them directly.
+file(GLOB OV_FRONTEND_DRIVER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontend/drivers/*.cpp)
+target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_DRIVER_SOURCES}
+               ${CMAKE_SOURCE_DIR}/frontend/shell/settings.cpp
+               ${CMAKE_SOURCE_DIR}/frontend/shell/settings_table.cpp
+               ${CMAKE_SOURCE_DIR}/frontend/shell/recent_lists.cpp
+               ${CMAKE_SOURCE_DIR}/frontend/shell/window_placement.cpp
+               ${CMAKE_SOURCE_DIR}/frontend/shell/associations.cpp)
+target_link_libraries(ov_win32_tests PRIVATE version ole32 comctl32)
+
+# Test fixtures only, never shipped: stand-ins for the outside archiver
+# libraries, one source built under several names into
+# bin/fakes/<scenario>/<file>, each scenario a folder a test puts on the
+# library search path. Versions can be overridden at run time through
+# OV_FAKE_<tag>_VERSION / _SUBVERSION.
+function(ov_fake_archiver_dll scenario file prefix tag)
+  string(MAKE_C_IDENTIFIER "fake_${scenario}_${file}" target)
+  string(REGEX REPLACE "\\.dll$" "" base ${file})
+  add_library(${target} SHARED ${CMAKE_SOURCE_DIR}/tests/frontend/drivers/fakes/fake_archiver.cpp)
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${base}
+                        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/fakes/${scenario}
+                        ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fakes-lib/${scenario})
+  target_compile_definitions(${target} PRIVATE FAKE_PREFIX=${prefix} FAKE_TAG="${tag}" ${ARGN})
+  target_compile_options(${target} PRIVATE ${OV_WARNINGS} -Wno-unused-function)
+  target_link_options(${target} PRIVATE ${OV_STATIC_LINK} -Wl,--kill-at)
+  add_dependencies(ov_win32_tests ${target})
+endfunction()
+
+set(OV_FAKE_LZH FAKE_MAGIC="-lh" FAKE_MAGIC_OFFSET=2 FAKE_UNICODE_MODE)
+# unlha32.dll alone (version 2.65 unless overridden).
+ov_fake_archiver_dll(lzh unlha32.dll Unlha UNLHA32 FAKE_VERSION=265 ${OV_FAKE_LZH})
+# unlha32.dll without GetVersion; one whose start fails; one without the wide set.
+ov_fake_archiver_dll(noversion unlha32.dll Unlha UNLHA32 FAKE_NO_GETVERSION ${OV_FAKE_LZH})
+ov_fake_archiver_dll(loadfail unlha32.dll Unlha UNLHA32 FAKE_FAIL_LOAD ${OV_FAKE_LZH})
+ov_fake_archiver_dll(narrow unlha32.dll Unlha UNLHA32 FAKE_VERSION=265 FAKE_NARROW_ONLY ${OV_FAKE_LZH})
+# Several formats side by side.
+ov_fake_archiver_dll(mixed unlha32.dll Unlha UNLHA32 FAKE_VERSION=265 ${OV_FAKE_LZH})
+ov_fake_archiver_dll(mixed unzip32.dll UnZip UNZIP32 FAKE_VERSION=542 FAKE_MAGIC="PK" FAKE_NARROW_ONLY
+                     FAKE_NO_OPTIONAL)
+ov_fake_archiver_dll(mixed 7-zip32.dll SevenZip SEVENZIP32 FAKE_VERSION=457 FAKE_SUBVERSION=3 FAKE_SEVENZIP)
+ov_fake_archiver_dll(mixed tar32.dll Tar TAR32 FAKE_VERSION=230 FAKE_MAGIC="TARF" FAKE_TAR FAKE_NARROW_ONLY)
+ov_fake_archiver_dll(mixed cab32.dll Cab CAB32 FAKE_VERSION=98 FAKE_MAGIC="MSCF" FAKE_NARROW_ONLY)
+# unzip32.dll with OVZIP32 as its writer.
+ov_fake_archiver_dll(zipwriter unzip32.dll UnZip UNZIP32 FAKE_VERSION=542 FAKE_MAGIC="PK" FAKE_NARROW_ONLY)
+ov_fake_archiver_dll(zipwriter ovzip32.dll Unzip OVZIP32 FAKE_VERSION=120 FAKE_MAGIC="PK" FAKE_NARROW_ONLY
+                     FAKE_ZIP_WRITER)
+# ---- end of Orvel's driver layer block ----
+
+# Listing benchmark of the query interface: run under Wine by
+# bench/listing_compare.sh, never as a test.
+add_executable(listing_bench_win32 ${CMAKE_SOURCE_DIR}/bench/listing_bench_win32.cpp)
+target_compile_options(listing_bench_win32 PRIVATE ${OV_WARNINGS} -O2)
+target_link_options(listing_bench_win32 PRIVATE ${OV_STATIC_LINK})
+target_link_libraries(listing_bench_win32 PRIVATE ovengine_whitebox)
+add_dependencies(listing_bench_win32 ovlzh32)

@@ -103,8 +103,8 @@ uint32_t record_error(uint32_t e, uint32_t systemError);
 uint32_t copy_text_out(u16view text, char* buffer, int size);
 uint32_t copy_text_out(u16view text, char16_t* buffer, int size);
 
-// The handle's pattern of search switches for the mode flags of the open
-// functions, before the option string (white-box tests read it).
+// The switches that the mode flags of the open functions stand for; the
+// option string of OvLzhOpenArchive2 follows them.
 u16string handle_mode_switches(uint32_t mode, bool regardlessAllPath);
 
 }  // namespace ov

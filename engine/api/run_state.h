@@ -26,4 +26,11 @@ struct PriorityChoice {
 };
 PriorityChoice priority_choice(int argument);
 
+// Run-state steps of every export call that runs engine work: the start
+// clears the cancel flag and, in cursor mode 1, saves the cursor and shows
+// the engine's own; the end puts the saved cursor back unless an archive
+// handle is open. (Win32 only.)
+void run_state_begin_call();
+void run_state_end_call();
+
 }  // namespace ov

@@ -68,9 +68,11 @@ int build_huffman(int n, uint16_t* freq, uint8_t* lengths, uint16_t* codes) {
   unsigned count[18] = {};
   depth[root] = 0;
   for (int node = root; node >= n; --node) {
-    for (int child : {left[node], right[node]}) {
-      depth[child] = static_cast<uint8_t>(depth[node] + 1 > 16 ? 17 : depth[node] + 1);
-      if (child < n) ++count[depth[child] < 16 ? depth[child] : 16];
+    const uint8_t d = static_cast<uint8_t>(depth[node] >= 16 ? 17 : depth[node] + 1);
+    const int children[2] = {left[node], right[node]};
+    for (int child : children) {
+      depth[child] = d;
+      if (child < n) ++count[d < 16 ? d : 16];
     }
   }
 

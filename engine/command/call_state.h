@@ -1,12 +1,27 @@
 // The state of the command call in progress (one per process: the engine runs
 // one command at a time).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/command/engine_options.h"
 #include "engine/command/log_output.h"
 
 namespace ov {
+
+// Memory-output mode of commands P and I: member data go into a receiving
+// buffer instead of files (P: the buffer that replaces the log; I: the
+// caller's own buffer). See engine/ops/memory_sink_win32.h.
+struct MemoryOutput {
+  bool bActive = false;        // the command writes member data to memory
+  bool bPrint = false;         // P: a zero byte follows the copied bytes
+  uint8_t* start = nullptr;    // the receiving buffer; null: data are dropped
+  uint8_t* next = nullptr;     // next free byte
+  size_t freeBytes = 0;        // bytes still free
+  // The last member extracted into memory (command I).
+  uint64_t ftLastWrite = 0;
+  uint32_t dwLastAttributes = 0;
+};
 
 struct CallState {
   EngineOptions opt;
@@ -25,6 +40,7 @@ struct CallState {
   uint32_t checkMembers = 0;    // headers the archive check read
   int checkStyle = 0;           // archive style the archive check found
   CallerLog log;
+  MemoryOutput memOut;
 };
 
 CallState& call_state();

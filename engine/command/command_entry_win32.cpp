@@ -1,6 +1,8 @@
 // The command exports OvLzh and OvLzhW.
 #include <windows.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/api/exports.h"
@@ -32,6 +34,47 @@ u16string from_ansi(const char* text) {
   return u16string(reinterpret_cast<const char16_t*>(buf.data()));
 }
 
+// Command P: the printed bytes replace the log. They are text of the ANSI
+// code page: the wide export converts them to UTF-16, the narrow one passes
+// them through UTF-16 and back so that the caller gets valid text.
+void copy_printed(void* buffer, DWORD size, bool wide) {
+  const std::string_view bytes = printed_bytes();
+  const unsigned cp = engine_settings().systemCodePage;
+  std::vector<wchar_t> text;
+  if (!bytes.empty()) {
+    int n = MultiByteToWideChar(cp, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    if (n > 0) {
+      text.resize(n);
+      MultiByteToWideChar(cp, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), n);
+    }
+  }
+  if (wide) {
+    auto* out = static_cast<wchar_t*>(buffer);
+    const size_t n = text.size() < size ? text.size() : size - 1;
+    if (n) std::memcpy(out, text.data(), n * sizeof(wchar_t));
+    out[n] = 0;
+    return;
+  }
+  auto* out = static_cast<char*>(buffer);
+  std::string all;
+  if (!text.empty()) {
+    int n = WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    if (n > 0) {
+      all.resize(n);
+      WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), all.data(), n, nullptr, nullptr);
+    }
+  }
+  // As many whole characters as fit before the terminator.
+  size_t keep = 0;
+  while (keep < all.size()) {
+    const size_t step = IsDBCSLeadByteEx(cp, static_cast<BYTE>(all[keep])) && keep + 1 < all.size() ? 2 : 1;
+    if (keep + step > size - 1) break;
+    keep += step;
+  }
+  if (keep) std::memcpy(out, all.data(), keep);
+  out[keep] = 0;
+}
+
 int RunCommand(HWND owner, const void* commandLine, void* buffer, DWORD size, bool wide) {
   auto& cs = call_state();
   if (uint32_t e = Init2(owner)) return static_cast<int>(e);
@@ -50,6 +93,7 @@ int RunCommand(HWND owner, const void* commandLine, void* buffer, DWORD size, bo
         static_cast<char*>(buffer)[0] = 0;
     }
     cs.log.attach(buffer, size, wide, engine_settings().systemCodePage, caller_on_old_log_list());
+    set_print_capacity(buffer ? size : 0);
     try {
       u16string narrowLine;
       const char16_t* line = static_cast<const char16_t*>(commandLine);
@@ -62,6 +106,8 @@ int RunCommand(HWND owner, const void* commandLine, void* buffer, DWORD size, bo
       result = exit.code;
       if (exit.cleanup) CleanupAfterFatal();
     }
+    if (cs.command == u'P' && result == 0 && buffer && size) copy_printed(buffer, size, wide);
+    release_print_output();
     if (buffer && size) {
       if (wide)
         static_cast<wchar_t*>(buffer)[size - 1] = 0;

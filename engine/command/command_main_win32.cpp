@@ -4,16 +4,23 @@
 #include <memory>
 
 #include "engine/api/run_state.h"
+#include "engine/api/yield.h"
+#include "engine/base/tagged_alloc.h"
 #include "engine/command/call_state.h"
 #include "engine/command/command_line.h"
 #include "engine/command/engine_settings.h"
 #include "engine/command/error_codes.h"
+#include "engine/command/execute_cmd_win32.h"
 #include "engine/command/fatal_error.h"
 #include "engine/command/registry_defaults.h"
 #include "engine/command/settings_win32.h"
 #include "engine/command/tokenizer.h"
+#include "engine/command/work_buffers.h"
 #include "engine/format/patterns.h"
 #include "engine/ops/archive_check_win32.h"
+#include "engine/ops/extract_win32.h"
+#include "engine/ops/memory_sink_win32.h"
+#include "engine/ops/volume_win32.h"
 
 namespace ov {
 namespace {
@@ -130,14 +137,54 @@ struct CommandRecord {
   bool prioritySaved = false;
   FILETIME startTime{};
   std::vector<uint16_t> crcTable;
+  // Command P: the caller's buffer size, the bytes printed into, and the
+  // stand-in log when the caller gave no buffer.
+  size_t printCapacity = 0;
+  uint8_t* printBuffer = nullptr;
+  bool printStarted = false;
+  char16_t* discardLog = nullptr;
 };
 CommandRecord g_cmd;
+
+constexpr size_t kDiscardLogUnits = 65536;
+
+// Command P prints into a byte buffer of the caller's size (unless the
+// caller brought its own data buffer); without a caller's buffer the log
+// still gets a target, whose text is dropped at the end.
+void begin_print_output() {
+  auto& cs = call_state();
+  if (cs.memOut.bActive) return;
+  if (g_cmd.printCapacity)
+    g_cmd.printBuffer = static_cast<uint8_t*>(ov_alloc(g_cmd.printCapacity, "GetCommand:g_Api_pbCurrentWritePoint"));
+  memory_output_begin(g_cmd.printBuffer, g_cmd.printBuffer ? g_cmd.printCapacity : 0, true);
+  g_cmd.printStarted = true;
+  if (!cs.log.active()) {
+    g_cmd.discardLog = static_cast<char16_t*>(ov_alloc(kDiscardLogUnits * 2, "GetCommand:g_Api_pwcCurrentLogPoint"));
+    if (g_cmd.discardLog)
+      cs.log.attach(g_cmd.discardLog, kDiscardLogUnits, true, engine_settings().systemCodePage, false);
+  }
+}
 
 void apply_priority(int priority) {
   if (priority != kNoPriority) SetThreadPriority(GetCurrentThread(), priority);
 }
 
-uint32_t execute_cmd(const ParsedCommand&, u16view) { return 0; }
+// Extraction's per-command state, from the first archive to the last.
+class ExtractionCommand {
+ public:
+  explicit ExtractionCommand(bool active) : active_(active) {
+    if (active_) extract_command_begin();
+  }
+  ~ExtractionCommand() {
+    if (active_) extract_command_end();
+  }
+  ExtractionCommand(const ExtractionCommand&) = delete;
+  ExtractionCommand& operator=(const ExtractionCommand&) = delete;
+
+ private:
+  bool active_;
+};
+
 uint32_t run_archive_check(u16view archive) {
   auto& cs = call_state();
   return check_archive_file(archive, cs.checkMode, &cs.checkMembers, &cs.checkStyle);
@@ -159,6 +206,7 @@ uint32_t Init2(HWND owner) {
 uint32_t Init() {
   auto& cs = call_state();
   cs.opt = EngineOptions{};
+  cs.opt.wszWorkDir = default_work_directory();
   cs.opt.nPriority = run_state().priority;
   cs.opt.nYieldFactor = run_state().yieldFactor;
   cs.command = 0;
@@ -168,6 +216,7 @@ uint32_t Init() {
   cs.archiveCodePage = archive_code_page();
   read_number_format(cs.decimalSep, cs.thousandsSep);
   cs.bRunning = true;
+  run_state_begin_call();
   HANDLE thread = GetCurrentThread();
   int p = GetThreadPriority(thread);
   g_cmd.savedPriority = p == THREAD_PRIORITY_ERROR_RETURN ? THREAD_PRIORITY_NORMAL : p;
@@ -185,6 +234,26 @@ void EndCall() {
   cs.log.detach();
   cs.bRunning = false;
   cs.bInError = false;
+  run_state_end_call();
+}
+
+void set_print_capacity(size_t bytes) { g_cmd.printCapacity = bytes; }
+
+std::string_view printed_bytes() {
+  if (!g_cmd.printStarted || !g_cmd.printBuffer) return {};
+  return std::string_view(reinterpret_cast<const char*>(g_cmd.printBuffer), memory_output_written());
+}
+
+void release_print_output() {
+  auto& cs = call_state();
+  if (g_cmd.printStarted) memory_output_end();
+  if (g_cmd.discardLog) cs.log.detach();
+  mfree(g_cmd.printBuffer);
+  mfree(g_cmd.discardLog);
+  g_cmd.printBuffer = nullptr;
+  g_cmd.discardLog = nullptr;
+  g_cmd.printStarted = false;
+  g_cmd.printCapacity = 0;
 }
 
 void CleanupAfterFatal() {
@@ -228,6 +297,8 @@ uint32_t CommandMain(const char16_t* commandLine, bool anyCommandLetter) {
     return rc;
   }
 
+  if (parsed.command == u'P') begin_print_output();
+
   if (parsed.command == u'X' && cs.opt.bUseRegistry && cs.opt.bJunkDirectory) {
     parsed.command = cs.command = u'E';
     cs.opt.bUseDirNames = false;
@@ -267,12 +338,21 @@ uint32_t CommandMain(const char16_t* commandLine, bool anyCommandLetter) {
   }
 
   uint32_t result = 0;
-  for (const u16string& name : archives) {
-    result = parsed.command == u'W' ? run_archive_check(name) : execute_cmd(parsed, name);
-    if (parsed.bModifying || parsed.command == u'W') break;
-    if (result >= 0x8000 && last_error().system) break;
-    if (cs.log.active() && parsed.command != u'P' && parsed.command != u'I') cs.log.write(cs.log.line_end());
+  {
+    ScopedWorkBuffers buffers;
+    ExtractionCommand extraction(is_extraction_command(parsed.command));
+    for (const u16string& name : archives) {
+      // The total-size pre-scan is not worth a second pass over a floppy disk.
+      uint64_t capacity = 0;
+      if (engine_settings().FDDCheck && volume_capacity(name, capacity) && capacity <= kFloppyCapacityMax)
+        cs.opt.bTotalProgress = false;
+      result = parsed.command == u'W' ? run_archive_check(name) : execute_cmd(parsed, name);
+      if (parsed.bModifying || parsed.command == u'W') break;
+      if (result >= 0x8000 && last_error().system) break;
+      if (cs.log.active() && parsed.command != u'P' && parsed.command != u'I') cs.log.write(cs.log.line_end());
+    }
   }
+  pump_pending_messages();
 
   if (result >= 0x8000 && last_error().engine) ReportError(result, u"", "CommandMain");
   return result;

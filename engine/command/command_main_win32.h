@@ -1,7 +1,9 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "engine/base/text.h"
 
@@ -17,6 +19,15 @@ void EndCall();
 // Parses and runs one command line (the narrow export has converted it).
 // The engine's own callers (memory extraction, archive check) allow any letter.
 uint32_t CommandMain(const char16_t* commandLine, bool anyCommandLetter);
+
+// Command P: member data are printed into a byte buffer of the caller's
+// size, which the export copies over the log. The export tells the size
+// (bytes or characters of its buffer, 0 for none) before CommandMain.
+void set_print_capacity(size_t bytes);
+// What the last P command printed (empty when nothing or no P).
+std::string_view printed_bytes();
+// Frees the print buffer and ends memory output; at the end of every call.
+void release_print_output();
 
 // Cleanup after a fatal exit: open files, temporary archive, owner window.
 void CleanupAfterFatal();

@@ -68,6 +68,7 @@ struct EngineSettings {
   int UseDefaultChar = 0;
   int MFNoFlush = 1;
   int UseUnicode = 1;
+  int SpecialDirectory = 0;  // 1: "%WinDir%" and the like at the start of a stored path name those directories
   int HeapCheck = 0;
 
   // Program lists.

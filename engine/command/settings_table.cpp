@@ -50,6 +50,7 @@ constexpr RegistryValueRow kTable[] = {
     I(L, u"UseDefaultChar", &S::UseDefaultChar, OneOf, 2, 1, 2),
     I(L, u"MFNoFlush", &S::MFNoFlush, OneOf, 2, 1, 2),
     I(L, u"UseUnicode", &S::UseUnicode, OneOf, 3, 0, 1, 2),
+    I(L, u"SpecialDirectory", &S::SpecialDirectory, OneOf, 1, 1),
     I(L, u"HeapCheck", &S::HeapCheck, OneOf, 2, 1, 2),
 };
 

@@ -1,29 +1,78 @@
-// Start-up of Orvel: create the main window and run the message loop.
+// Start-up of Orvel: settings, archiver libraries, the main window and the
+// message loop; at the end the settings are saved and the libraries released.
 #include <windows.h>
 
+#include "frontend/drivers/driver_table.h"
+#include "frontend/drivers/library_binding.h"
+#include "frontend/shell/recent_lists.h"
+#include "frontend/shell/settings.h"
 #include "frontend/window/main_window.h"
 
 namespace {
 
+constexpr wchar_t kErrorCaption[] = L"Orvel Error Report";
+
 void ReportStartupFailure(const wchar_t* what) {
-  MessageBoxW(nullptr, what, L"Orvel Error Report", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+  MessageBoxW(nullptr, what, kErrorCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+}
+
+// No usable archiver library.
+void ReportNoArchiverLibrary() {
+  MessageBeep(MB_ICONHAND);
+  ReportStartupFailure(L"Orvel requires Common\r\nArchiver DLLs\r\n\r\n");
+}
+
+void ReleaseAll() {
+  orvel::UnloadAllLibraries();
+  orvel::FreeDriverRecords();
+  orvel::ReleaseSystemLibraries();
+}
+
+// The last copy to end stores the settings.
+void SaveAtEnd() {
+  if (FindWindowW(orvel::kMainWindowClass, nullptr)) return;
+  orvel::SaveRecentLists();
+  orvel::SaveSettings();
 }
 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand) {
+  orvel::ClassifySystemConditions();
+  orvel::PrepareLibrarySearch();
+  orvel::LoadSettings(orvel::systemConditions().windowsXpOrLater);
+  if (!orvel::BindSystemLibraries()) {
+    orvel::ReleaseSystemLibraries();
+    return 1;
+  }
+  if (!orvel::CreateDriverRecords()) {
+    orvel::ReleaseSystemLibraries();
+    return 1;
+  }
+  if (orvel::ProbeDrivers(orvel::kAllSlots) == 0) {
+    ReportNoArchiverLibrary();
+    ReleaseAll();
+    return 1;
+  }
+  if (!orvel::LoadRecentLists()) {
+    ReleaseAll();
+    return 1;
+  }
   if (!orvel::RegisterMainWindowClass(instance)) {
-    ReportStartupFailure(L"Cannot register the main window class.");
-    return 0;
+    ReportStartupFailure(L"Could not initialize windows.");
+    ReleaseAll();
+    return 2;
   }
   if (!orvel::CreateMainWindow(instance, showCommand)) {
-    ReportStartupFailure(L"Cannot create the main window.");
+    ReleaseAll();
     return 0;
   }
-  MSG msg;
+  MSG msg{};
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  SaveAtEnd();
+  ReleaseAll();
   return static_cast<int>(msg.wParam);
 }

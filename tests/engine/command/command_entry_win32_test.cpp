@@ -12,6 +12,8 @@ using ovtest::TempDir;
 // A minimal valid archive: just the end mark.
 const std::string kEmptyArchive(1, '\0');
 
+constexpr DWORD kAnySystemError = ~0u;
+
 struct LineCase {
   const wchar_t* line;  // %D is replaced by the test directory
   int result;
@@ -47,7 +49,7 @@ TEST(CommandEntry, CommandLineTable) {
       {L"-gm1 -q l %D\\a.lzh", 0, 0, L"invalid switch : '-q'\r\n"},
       {L"-gm1 -jq l %D\\a.lzh", 0, 0, L"invalid switch : '-jq'\r\n"},
       {L"-gm1 l \"%D\\a.lzh", 0, 0, L""},  // an open quote runs to the end
-      {L"-gm1 l %D\\... x", 0, 0, L""},
+      {L"-gm1 l %D\\... x", 0x8018, kAnySystemError, L""},  // names the folder itself
       {L"-gm1 e %D\\a.lzh ...\\", 0x8049, 0, L"Invalid path."},
   };
   for (const auto& c : cases) {
@@ -61,7 +63,9 @@ TEST(CommandEntry, CommandLineTable) {
     EXPECT_EQ(rc, c.result);
     if (c.result >= 0x8000) {
       EXPECT_EQ(last, c.result);
-      EXPECT_EQ(sys, c.sysError);
+      if (c.sysError != kAnySystemError) {
+        EXPECT_EQ(sys, c.sysError);
+      }
     }
     if (*c.logPart) {
       EXPECT_NE(log.find(c.logPart), std::wstring::npos);

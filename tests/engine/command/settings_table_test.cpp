@@ -38,7 +38,7 @@ TEST(SettingsTable, ValuesOutsideTheAcceptedSetKeepTheDefault) {
 
 TEST(SettingsTable, ReadingOrderIsCommonThenOwnSection) {
   auto table = registry_value_table();
-  ASSERT_EQ(table.size(), 27u);
+  ASSERT_EQ(table.size(), 28u);
   EXPECT_EQ(u16string(table.front().name), u"DirectoryMode");
   EXPECT_EQ(u16string(table[5].name), u"OvLzh32Version");
   EXPECT_EQ(u16string(table.back().name), u"HeapCheck");

@@ -1,0 +1,160 @@
+// Run state on Win32: the background, cursor and priority exports, the
+// running query, the sub-version, the engine's cursor and the yield routine.
+#include <windows.h>
+
+#include "engine/api/exports.h"
+#include "engine/api/run_state.h"
+#include "engine/api/yield.h"
+#include "engine/command/call_state.h"
+#include "engine/command/engine_settings.h"
+#include "engine/command/error_codes.h"
+#include "engine/command/fatal_error.h"
+
+namespace ov {
+
+extern HMODULE g_engineModule;
+
+namespace {
+
+constexpr WORD kSubVersion = 102;
+
+struct CursorState {
+  HCURSOR engine = nullptr;  // "OvLzhCSR"
+  HCURSOR saved = nullptr;   // the client's cursor while the engine's is up
+  bool loaded = false;
+  bool isSaved = false;
+};
+
+CursorState& cursor_state() {
+  static CursorState c;
+  return c;
+}
+
+HWND g_yieldDialog = nullptr;
+
+HCURSOR engine_cursor() {
+  CursorState& c = cursor_state();
+  if (!c.loaded) {
+    c.loaded = true;
+    c.engine = LoadCursorW(g_engineModule, L"OvLzhCSR");
+    if (!c.engine) c.engine = LoadCursorW(nullptr, IDC_APPSTARTING);
+  }
+  return c.engine;
+}
+
+bool command_running() { return call_state().bRunning; }
+
+// CauseLoop: the client's pending messages are handled before the answer.
+void cause_loop() {
+  if (engine_settings().CauseLoop == 1) pump_pending_messages();
+}
+
+}  // namespace
+
+void pump_pending_messages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // The client's own loop must still see it.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (g_yieldDialog && IsWindow(g_yieldDialog) && IsDialogMessageW(g_yieldDialog, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void set_yield_dialog(void* dialog) { g_yieldDialog = static_cast<HWND>(dialog); }
+
+int yield_pause_ms(int backgroundMode, int yieldFactor) {
+  if (backgroundMode == 0 && yieldFactor <= 8) return -1;
+  return yieldFactor > 0 ? yieldFactor / 8 : 0;
+}
+
+void engine_yield() {
+  RunState& rs = run_state();
+  CallState& cs = call_state();
+  if (rs.cancel) {
+    rs.cancel = false;
+    FatalError(ERR_USER_CANCEL, u"", "OvLzhPrtBarDlgProc");
+  }
+  pump_pending_messages();
+  if (cs.bRunning && rs.cursorMode == 1) {
+    HCURSOR engine = engine_cursor();
+    if (engine && GetCursor() != engine) SetCursor(engine);
+  }
+  const int factor = cs.bRunning ? cs.opt.nYieldFactor : rs.yieldFactor;
+  const int pause = yield_pause_ms(rs.backgroundMode, factor);
+  if (pause >= 0) Sleep(static_cast<DWORD>(pause));
+}
+
+void run_state_begin_call() {
+  RunState& rs = run_state();
+  CursorState& c = cursor_state();
+  rs.cancel = false;
+  if (rs.cursorMode != 1) return;
+  HCURSOR engine = engine_cursor();
+  if (!engine) return;
+  // While a handle is open the cursor saved when it was opened stays saved.
+  if (!(c.isSaved && call_state().bHandleOpen)) {
+    c.saved = GetCursor();
+    c.isSaved = true;
+  }
+  SetCursor(engine);
+}
+
+void run_state_end_call() {
+  CursorState& c = cursor_state();
+  if (!c.isSaved || call_state().bHandleOpen) return;
+  SetCursor(c.saved);
+  c.isSaved = false;
+  c.saved = nullptr;
+}
+
+}  // namespace ov
+
+OV_ENTRY WORD OVAPI OvLzhGetSubVersion() { return ov::kSubVersion; }
+
+OV_ENTRY BOOL OVAPI OvLzhGetRunning() {
+  ov::cause_loop();
+  return ov::call_state().bRunning || ov::call_state().bHandleOpen;
+}
+
+OV_ENTRY BOOL OVAPI OvLzhGetBackGroundMode() { return ov::run_state().backgroundMode; }
+
+OV_ENTRY BOOL OVAPI OvLzhSetBackGroundMode(BOOL mode) {
+  ov::last_error() = ov::LastError{};
+  if (OvLzhGetRunning()) return FALSE;
+  ov::run_state().backgroundMode = mode;
+  return TRUE;
+}
+
+OV_ENTRY BOOL OVAPI OvLzhGetCursorMode() { return ov::run_state().cursorMode; }
+
+OV_ENTRY BOOL OVAPI OvLzhSetCursorMode(BOOL mode) {
+  ov::last_error() = ov::LastError{};
+  if (OvLzhGetRunning()) return FALSE;
+  ov::run_state().cursorMode = mode;
+  return TRUE;
+}
+
+OV_ENTRY WORD OVAPI OvLzhGetCursorInterval() { return ov::run_state().cursorInterval; }
+
+OV_ENTRY BOOL OVAPI OvLzhSetCursorInterval(WORD interval) {
+  ov::last_error() = ov::LastError{};
+  if (OvLzhGetRunning()) return FALSE;
+  ov::run_state().cursorInterval = interval;
+  return TRUE;
+}
+
+// Asks only whether a command runs: a priority may be set while a handle is open.
+OV_ENTRY BOOL OVAPI OvLzhSetPriority(int priority) {
+  ov::last_error() = ov::LastError{};
+  ov::cause_loop();
+  if (ov::command_running()) return FALSE;
+  const ov::PriorityChoice c = ov::priority_choice(priority);
+  ov::run_state().priority = c.priority;
+  ov::run_state().yieldFactor = c.yieldFactor;
+  return TRUE;
+}

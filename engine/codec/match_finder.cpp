@@ -1,0 +1,309 @@
+#include "engine/codec/match_finder.h"
+
+#include <cstring>
+
+#include "engine/codec/bit_writer.h"
+#include "engine/codec/crc16.h"
+#include "engine/codec/lh1_encoder.h"
+#include "engine/codec/static_huffman_encoder.h"
+#include "engine/command/error_codes.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the match counter compares words little-endian");
+
+namespace ov {
+
+// Room behind the window for word-sized compares that look past a match's end.
+constexpr size_t kWindowSlack = 16;
+constexpr uint32_t kChainBudget = 256;  // 255 candidates per scan
+
+bool MatchStorage::allocate(EncodeHost& host, int bits) {
+  release();
+  const size_t d = size_t{1} << bits;
+  if (head_.allocate(host, kHashSize * sizeof(uint32_t), "allocate_memory:g_Encode_Lz_phdwHash") &&
+      prev_.allocate(host, d * sizeof(uint16_t), "allocate_memory:g_Encode_Lz_phdwPrev") &&
+      window_.allocate(host, 2 * d + kLookAhead + kWindowSlack, "allocate_memory:g_Encode_Lz_pbtDicBuffer") &&
+      too_flag_.allocate(host, kHashSize, "allocate_memory:g_Encode_Lz_pbtTooFlag")) {
+    bits_ = bits;
+    return true;
+  }
+  release();
+  return false;
+}
+
+void MatchStorage::release() {
+  head_.reset();
+  prev_.reset();
+  window_.reset();
+  too_flag_.reset();
+  bits_ = 0;
+}
+
+uint64_t progress_step(uint64_t size) {
+  if (size <= 409600) return 4096;
+  if (size <= 13107200) return size / 100;
+  return 131072;
+}
+
+namespace {
+
+inline uint64_t load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Equal bytes at a and b, at most max.
+inline uint32_t count_equal(const uint8_t* a, const uint8_t* b, uint32_t max) {
+  uint32_t n = 0;
+  while (n + 8 <= max) {
+    const uint64_t x = load64(a + n) ^ load64(b + n);
+    if (x) {
+      n += static_cast<uint32_t>(__builtin_ctzll(x)) >> 3;
+      return n < max ? n : max;
+    }
+    n += 8;
+  }
+  while (n < max && a[n] == b[n]) ++n;
+  return n;
+}
+
+template <class Out>
+class LzParser {
+ public:
+  LzParser(const LzJob& job, MatchStorage& st, EncodeHost& host, Out& out, BitWriter& bits)
+      : job_(job), host_(host), out_(out), bits_(bits) {
+    win_ = st.window();
+    head_ = st.head();
+    prev_ = st.prev();
+    too_ = st.too_flag();
+    dic_ = uint32_t{1} << st.dictionary_bits();
+    mask_ = dic_ - 1;
+    wsize_ = 2 * dic_ + kLookAhead;
+    max_match_ = job.method == 1 ? 60 : 256;
+    to_read_ = job.original_size;
+    step_ = progress_step(job.original_size);
+  }
+
+  void run();
+  uint16_t crc() const { return crc_; }
+  uint32_t error() const { return error_; }
+
+ private:
+  // Reads up to n bytes of the source to dst (never past the member's size).
+  uint32_t fill(uint8_t* dst, uint32_t n) {
+    if (n > to_read_) n = static_cast<uint32_t>(to_read_);
+    const size_t got = n ? read_full(*job_.input, dst, n) : 0;
+    crc_ = crc16_update(crc_, dst, got);
+    to_read_ -= got;
+    if (got < n || job_.input->failed()) error_ = ERR_READ;
+    return static_cast<uint32_t>(got);
+  }
+
+  __attribute__((noinline)) void slide() {
+    std::memmove(win_, win_ + dic_, wsize_ - dic_);
+    const uint32_t got = fill(win_ + wsize_ - dic_, dic_);
+    std::memset(win_ + wsize_ - dic_ + got, 0, dic_ - got);
+    remainder_ += got;
+    pos_ -= dic_;
+    // Heads at or below the dictionary size go to 0 (positions stay below 2^31).
+    const int32_t d = static_cast<int32_t>(dic_);
+    for (uint32_t i = 0; i < kHashSize; ++i) {
+      int32_t v = static_cast<int32_t>(head_[i]) - d;
+      v &= ~(v >> 31);
+      head_[i] = static_cast<uint32_t>(v);
+    }
+    lowest_ = 0;
+  }
+
+  __attribute__((always_inline)) void advance() {
+    --remainder_;
+    ++pos_;
+    ++consumed_;
+    if (pos_ >= wsize_ - max_match_) slide();
+    hash_ = ((hash_ & 0x3FF) << 5) ^ win_[pos_ + 2];
+  }
+
+  // A chain link is kept as the distance back to the previous position with
+  // the same hash, 0 when that one is a dictionary or more away (or there is
+  // none): it can never be a candidate again, and sliding leaves links as
+  // they are.
+  __attribute__((always_inline)) void insert() {
+    const uint32_t back = pos_ - head_[hash_];
+    prev_[pos_ & mask_] = static_cast<uint16_t>(back < dic_ ? back : 0);
+    head_[hash_] = pos_;
+  }
+
+  // One chain: candidates above bound, compared from c - off.
+  void scan(uint32_t key, uint32_t off, uint32_t max, uint32_t bound) {
+    const uint8_t* p = win_ + pos_;
+    uint32_t c = head_[key];
+    uint32_t budget = kChainBudget;
+    while (c > bound) {
+      if (--budget == 0) {
+        too_[key] = 1;
+        return;
+      }
+      const uint32_t start = c - off;
+      const uint8_t* s = win_ + start;
+      if (s[match_len_] == p[match_len_]) {
+        const uint32_t n = count_equal(s, p, max);
+        if (n > match_len_) {
+          match_pos_ = start;
+          match_len_ = n;
+          if (n == max) return;
+        }
+      }
+      const uint32_t back = prev_[c & mask_];
+      if (back - 1u >= c - bound - 1u) break;  // no link, or the chain goes below the bound
+      c -= back;
+    }
+    too_[key] = 0;
+  }
+
+  void find_match() {
+    match_len_ = 2;
+    match_pos_ = pos_;
+    const uint32_t h = hash_;
+    uint32_t key = h, off = 0;
+    const uint32_t max_steps = max_match_ - 3;
+    while (too_[key] && off < max_steps) {
+      ++off;
+      key = ((key & 0x3FF) << 5) ^ win_[pos_ + off + 2];
+    }
+    if (off == max_steps) {
+      key = h;
+      off = 0;
+    }
+    const uint32_t low = pos_ - dic_ > lowest_ ? pos_ - dic_ : lowest_;
+    scan(key, off, max_match_, low + off);
+    if (off > 0 && match_len_ <= off + 2) scan(h, 0, off + 2, low);
+    insert();
+  }
+
+  void search() {
+    find_match();
+    if (match_len_ > remainder_) match_len_ = remainder_;
+  }
+
+  const LzJob& job_;
+  EncodeHost& host_;
+  Out& out_;
+  BitWriter& bits_;
+  uint8_t* win_;
+  uint32_t* head_;
+  uint16_t* prev_;
+  uint8_t* too_;
+  uint32_t dic_, mask_, wsize_, max_match_;
+  uint32_t pos_ = 0, lowest_ = 0, remainder_ = 0, hash_ = 0;
+  uint32_t match_len_ = 0, match_pos_ = 0;
+  uint64_t to_read_ = 0, consumed_ = 0, step_ = 0;
+  uint16_t crc_ = 0;
+  uint32_t error_ = 0;
+};
+
+template <class Out>
+void LzParser<Out>::run() {
+  std::memset(head_, 0, kHashSize * sizeof(uint32_t));
+  std::memset(too_, 0, kHashSize);
+  pos_ = dic_;
+  lowest_ = dic_;
+  remainder_ = fill(win_ + pos_, dic_ + kLookAhead);
+  // The window reads as 0 past the end of the input: the search may compare
+  // those bytes before the match is cut to what remains.
+  std::memset(win_ + pos_ + remainder_, 0, wsize_ + kWindowSlack - pos_ - remainder_);
+  match_len_ = remainder_ < 2 ? remainder_ : 2;
+  match_pos_ = pos_;
+  hash_ = ((win_[pos_] & 0x1Fu) << 10) ^ (uint32_t{win_[pos_ + 1]} << 5) ^ win_[pos_ + 2];
+
+  uint64_t since_check = 0, last_consumed = 0;
+  while (remainder_ > 0 && !bits_.stopped() && !error_) {
+    since_check += consumed_ - last_consumed;
+    last_consumed = consumed_;
+    if (since_check > step_) {
+      since_check = 0;
+      if (!host_.progress(consumed_, job_.original_size)) {
+        error_ = ERR_USER_CANCEL;
+        break;
+      }
+    }
+    // With a match (last_len >= 3) the value is below the dictionary size, so
+    // nothing overflows; without one only the last test counts.
+    const uint32_t last_len = match_len_;
+    const uint32_t last_val = pos_ - match_pos_ - 1;
+    advance();
+    search();
+    const uint32_t dist = pos_ - match_pos_;
+    const bool literal = match_len_ > last_len + 1 || (match_len_ == last_len + 1 && dist < last_val * 256) ||
+                         (match_len_ == last_len && last_len >= 3 && last_val >= dist * 16) || last_len < 3;
+    if (literal) {
+      out_.output(win_[pos_ - 1], 0);
+    } else {
+      out_.output(last_len + 253, last_val);
+      for (uint32_t i = 2; i < last_len; ++i) {
+        advance();
+        insert();
+      }
+      advance();
+      search();
+    }
+  }
+}
+
+template <class Out>
+LzResult run_encode(const LzJob& job, MatchStorage& st, EncodeHost& host, Out& out, BitWriter& bits) {
+  LzResult r;
+  LzParser<Out> parser(job, st, host, out, bits);
+  parser.run();
+  out.end();
+  bits.finish();
+  r.crc = parser.crc();
+  r.packed_size = bits.packed();
+  r.not_packable = bits.not_packable();
+  if (parser.error()) {
+    r.error = parser.error();
+    r.routine = "encode";
+  } else if (bits.error()) {
+    r.error = bits.error();
+    r.routine = bits.routine();
+  }
+  return r;
+}
+
+}  // namespace
+
+LzResult encode(const LzJob& job, MatchStorage& storage, EncodeHost& host) {
+  LzResult r;
+  HostBlock packed;
+  if (!packed.allocate(host, kPackedBufferSize, "buf_alloc:g_DeEncode_pbWriteBuffer")) {
+    r.error = ERR_HEAP_OVERFLOW;
+    r.routine = "buf_alloc";
+    return r;
+  }
+  BitWriter bits;
+  bits.start(job.output, packed.as<uint8_t>(), job.original_size);
+
+  if (job.method == 1) {
+    Lh1Encoder lh1;
+    if (lh1.start(host, bits) != 0) {
+      r.error = ERR_HEAP_OVERFLOW;
+      r.routine = "buf_allocsub";
+      return r;
+    }
+    return run_encode(job, storage, host, lh1, bits);
+  }
+
+  StaticHuffmanEncoder huf;
+  StaticHuffmanParams hp;
+  hp.dictionary_bits = storage.dictionary_bits();
+  hp.block_size = job.block_size;
+  hp.np = job.method == 5 ? 14 : job.method == 6 ? 16 : 17;
+  hp.pbit = job.method == 5 ? 4 : 5;
+  if (huf.start(host, hp, bits) != 0) {
+    r.error = ERR_HEAP_OVERFLOW;
+    r.routine = "huf_encode_start";
+    return r;
+  }
+  return run_encode(job, storage, host, huf, bits);
+}
+
+}  // namespace ov

@@ -1,0 +1,870 @@
+// One command on one archive: preparation, the member walk and, for the
+// commands that change an archive, the temporary archive and its write-back.
+//
+// A rewritten archive passes these states on disk: the archive is renamed to
+// a backup name, the new archive is written to a temporary file, and then
+// either the temporary file is deleted and the backup renamed back (nothing
+// changed), or the temporary file is renamed (same drive) or copied (another
+// drive) to the archive's name and the backup deleted. An ArchiveRewrite
+// object owns those files while the command runs; when a fatal error unwinds
+// through it, it closes them, deletes the temporary archive and renames the
+// backup back, so that the original archive is never lost.
+#include "engine/command/execute_cmd_win32.h"
+
+#include <windows.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "engine/api/yield.h"
+#include "engine/base/system_hooks.h"
+#include "engine/command/call_state.h"
+#include "engine/command/current_member.h"
+#include "engine/command/engine_settings.h"
+#include "engine/command/error_codes.h"
+#include "engine/command/fatal_error.h"
+#include "engine/command/message_table.h"
+#include "engine/format/header_read.h"
+#include "engine/format/patterns.h"
+#include "engine/ops/extract_win32.h"
+#include "engine/ops/file_object_win32.h"
+#include "engine/ops/file_seek_source_win32.h"
+#include "engine/ops/member_copy_win32.h"
+#include "engine/ops/member_ops.h"
+#include "engine/ops/syscall_win32.h"
+#include "engine/ops/volume_win32.h"
+
+namespace ov {
+namespace {
+
+constexpr const char* kGethdrRoutine = "execute_cmd (gethdr)";
+constexpr const char* kPrescanRoutine = "execute_cmd (GetTotalSize)";
+constexpr const char* kArcStampRoutine = "set_arcstamp";
+constexpr u16view kTempPrefix = u"LHTM";
+constexpr u16view kFixedBackupName = u"LHTMP)1(.LZH";
+constexpr u16view kFixedTempName = u"LHTMP)2(.LZH";
+constexpr size_t kMaxSecurityBytes = 1024;
+
+constexpr uint32_t kMsgBadHeaderTitle = 2121;
+constexpr uint32_t kMsgBadHeaderText = 2122;
+constexpr uint32_t kMsgExtraData = 2127;
+constexpr uint32_t kMsgSfxArchive = 2128;
+constexpr uint32_t kMsgErrorCount = 3201;  // "%sFound %5d error(s)!%s"
+
+DriverCounters g_counters;
+
+// ---------------------------------------------------------------------------
+// Small text and path helpers
+
+// A message pattern with each "%s" (and "%5d", given as text) replaced by
+// the next argument.
+u16string fill(u16view pattern, std::initializer_list<u16view> args) {
+  u16string out;
+  auto arg = args.begin();
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == u'%' && i + 1 < pattern.size() && pattern[i + 1] == u's') {
+      if (arg != args.end()) out += *arg++;
+      ++i;
+    } else if (pattern[i] == u'%' && i + 2 < pattern.size() && pattern[i + 1] == u'5' && pattern[i + 2] == u'd') {
+      // A number the caller has already right-aligned in five columns.
+      if (arg != args.end()) out += *arg++;
+      i += 2;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
+bool is_sep(char16_t c) { return c == u'/' || c == u'\\'; }
+
+// The path as the user sees it in reports: system separators.
+u16string shown(u16view path) { return from_system(system_path(path)); }
+
+// The directory part including its separator ("" when there is none).
+u16string dir_of(u16view path) {
+  size_t i = path.size();
+  while (i > 0 && !is_sep(path[i - 1]) && path[i - 1] != u':') --i;
+  return u16string(path.substr(0, i));
+}
+
+u16string name_of(u16view path) { return u16string(path.substr(dir_of(path).size())); }
+
+char16_t drive_letter(u16view path) {
+  if (path.size() >= 2 && path[1] == u':') return system_hooks().upper(path[0]);
+  return 0;
+}
+
+bool same_drive(u16view a, u16view b) {
+  const char16_t da = drive_letter(a);
+  return da != 0 && da == drive_letter(b);
+}
+
+// Deletes a file without touching the recorded last error.
+void delete_quietly(u16view path) {
+  if (!path.empty()) DeleteFileW(system_path(path).c_str());
+}
+
+// Renames `from` over `to`, replacing what is there (the empty file that the
+// name service made).
+bool move_replacing(u16view from, u16view to) {
+  if (engine_settings().bHasMoveFileEx) {
+    if (MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    record_system_error();
+    return false;
+  }
+  DeleteFileW(system_path(to).c_str());
+  return MyMoveFileW(from, to);
+}
+
+uint32_t fail(uint32_t e, u16view file, const char* routine) {
+  FatalError(e, shown(file), routine);
+  return e;
+}
+
+// ---------------------------------------------------------------------------
+// Temporary names
+
+struct TempName {
+  u16string path;
+  bool made = false;  // the name service created the (empty) file
+};
+
+// A unique name in `dir` from the system's name service, which creates the
+// file; the fixed name when the service fails.
+TempName unique_name(u16view dir, u16view fixedName) {
+  TempName t;
+  u16string name;
+  if (!dir.empty() && MyGetTempFileNameW(dir, kTempPrefix, 0, name)) {
+    t.path = name;
+    t.made = true;
+  } else {
+    t.path = u16string(dir) + u16string(fixedName);
+  }
+  return t;
+}
+
+// ---------------------------------------------------------------------------
+// Time stamps and security data of the archive
+
+struct SavedArchiveData {
+  bool haveTimes = false;
+  FILETIME creation{};
+  std::vector<uint8_t> security;  // owner, group and access-control data
+};
+
+void read_security(u16view path, SavedArchiveData& saved) {
+  if (!engine_settings().bHasFileSecurity) return;
+  saved.security.assign(kMaxSecurityBytes, 0);
+  DWORD needed = 0;
+  const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  if (!GetFileSecurityW(system_path(path).c_str(), what, saved.security.data(), kMaxSecurityBytes, &needed))
+    saved.security.clear();
+}
+
+void restore_security(u16view path, SavedArchiveData& saved) {
+  if (saved.security.empty()) return;
+  const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  SetFileSecurityW(system_path(path).c_str(), what, saved.security.data());
+}
+
+uint64_t ft64(const FILETIME& f) { return (uint64_t{f.dwHighDateTime} << 32) | f.dwLowDateTime; }
+FILETIME to_ft(uint64_t v) {
+  FILETIME f;
+  f.dwLowDateTime = static_cast<DWORD>(v);
+  f.dwHighDateTime = static_cast<DWORD>(v >> 32);
+  return f;
+}
+
+// Whether the volume of path keeps FAT time stamps (2-second write times).
+bool fat_volume(u16view path) {
+  u16string fs;
+  const u16string root = volume_root(path);
+  if (root.empty() || !MyGetVolumeInformationW(root, nullptr, nullptr, nullptr, nullptr, &fs)) return false;
+  return fs.size() >= 3 && (fs[0] | 0x20) == u'f' && (fs[1] | 0x20) == u'a' && (fs[2] | 0x20) == u't';
+}
+
+// A write time as the archive's file system keeps it: FAT rounds up to
+// whole even seconds (as the member headers do).
+uint64_t write_time_for_volume(uint64_t ft, bool fat) {
+  if (!fat) return ft;
+  constexpr uint64_t kTwoSeconds = 2 * kFileTimePerSecond;
+  const uint64_t rest = ft % kTwoSeconds;
+  return rest ? ft + (kTwoSeconds - rest) : ft;
+}
+
+// A creation time as FAT keeps it: 10 ms steps.
+uint64_t creation_time_for_volume(uint64_t ft, bool fat) {
+  constexpr uint64_t kTenMs = 100000;
+  return fat ? ft - ft % kTenMs : ft;
+}
+
+// The archive time stamp rule: only with -t, the archive's last-write time
+// becomes the newest member time stamp.
+void set_arcstamp_handle(HANDLE h, u16view path) {
+  if (!call_state().opt.bArcTimeNewest) return;
+  const uint64_t newest = newest_member_time();
+  if (newest == 0) return;  // no member carried a time stamp
+  FILETIME local;
+  const FILETIME utc = to_ft(newest);
+  if (!FileTimeToLocalFileTime(&utc, &local)) {
+    last_error().system = SYS_INVALID_DATA;
+    fail(ERR_INVALID_TIME, path, kArcStampRoutine);
+    return;
+  }
+  const FILETIME ft = to_ft(write_time_for_volume(newest, fat_volume(path)));
+  if (!MySetFileTime(h, nullptr, nullptr, &ft)) fail(ERR_SET_TIME, path, kArcStampRoutine);
+}
+
+void set_arcstamp_file(FileObject* f, u16view path) {
+  if (!call_state().opt.bArcTimeNewest) return;
+  const uint64_t newest = newest_member_time();
+  if (newest == 0) return;
+  const FILETIME ft = to_ft(write_time_for_volume(newest, fat_volume(path)));
+  if (!FileSetTime(f, nullptr, nullptr, &ft)) fail(ERR_SET_TIME, path, kArcStampRoutine);
+}
+
+// Largest archive the volume's file system can hold (0: no limit).
+uint64_t file_size_limit(u16view path) {
+  u16string fs;
+  const u16string root = volume_root(path);
+  if (root.empty() || !MyGetVolumeInformationW(root, nullptr, nullptr, nullptr, nullptr, &fs)) return 0;
+  auto is = [&](u16view name) {
+    if (fs.size() != name.size()) return false;
+    for (size_t i = 0; i < fs.size(); ++i)
+      if (system_hooks().upper(fs[i]) != name[i]) return false;
+    return true;
+  };
+  const EngineSettings& s = engine_settings();
+  if (is(u"FAT")) return 1ull << 31;
+  if (is(u"FAT32")) return s.platform == PlatformClass::NT4 && s.bNewPlatform ? 1ull << 32 : 1ull << 31;
+  return 0;
+}
+
+uint64_t existing_size(u16view path) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!GetFileAttributesExW(system_path(path).c_str(), GetFileExInfoStandard, &d)) return 0;
+  return (uint64_t{d.nFileSizeHigh} << 32) | d.nFileSizeLow;
+}
+
+// ---------------------------------------------------------------------------
+// The files of a rewritten archive
+
+class ArchiveRewrite {
+ public:
+  enum class Phase { Working, CopyBack, Done };
+
+  u16string archivePath;
+  TempName backup;         // the old archive's name while the command runs
+  TempName temp;           // the new archive while it is written
+  bool backupMade = false; // the archive has been renamed to the backup name
+  bool tempOnDisk = false; // the temporary archive exists and is ours
+  bool newArchive = false; // the output is the archive path itself
+  bool copyTarget = false; // the copy-back has created the archive path
+  FileObject* old = nullptr;
+  FileObject* out = nullptr;
+  Phase phase = Phase::Working;
+
+  ArchiveRewrite() = default;
+  ArchiveRewrite(const ArchiveRewrite&) = delete;
+  ArchiveRewrite& operator=(const ArchiveRewrite&) = delete;
+
+  ~ArchiveRewrite() {
+    if (phase == Phase::Done) return;
+    close_files();
+    if (phase == Phase::Working) {
+      // The new archive is incomplete: drop it and put the old one back.
+      if (tempOnDisk) delete_quietly(newArchive ? u16view(archivePath) : u16view(temp.path));
+      if (backupMade)
+        MoveFileW(system_path(backup.path).c_str(), system_path(archivePath).c_str());
+      else if (backup.made)
+        delete_quietly(backup.path);
+    } else {
+      // The copy to the archive's drive failed: the complete temporary
+      // archive stays; a partial copy goes, and the old archive comes back
+      // when it is still there.
+      if (copyTarget) delete_quietly(archivePath);
+      if (backupMade) MoveFileW(system_path(backup.path).c_str(), system_path(archivePath).c_str());
+    }
+  }
+
+  void close_files() {
+    if (old) FileClose(old);
+    if (out) FileClose(out);
+    old = out = nullptr;
+  }
+};
+
+// Closes a file object of the driver when the command ends.
+struct ReadArchive {
+  FileObject* f = nullptr;
+  ReadArchive() = default;
+  ReadArchive(const ReadArchive&) = delete;
+  ReadArchive& operator=(const ReadArchive&) = delete;
+  ~ReadArchive() {
+    if (f) FileClose(f);
+  }
+};
+
+struct FileListRelease {
+  bool active = false;
+  ~FileListRelease() {
+    if (active) member_ops().release_file_list();
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Walking the member headers
+
+void show_bad_header_box(u16view archive) {
+  const CallState& cs = call_state();
+  if (!cs.opt.bMessageBox) return;
+  const u16string text = fill(msg(kMsgBadHeaderText), {shown(archive)});
+  if (cs.opt.bBeep) MessageBeep(MB_ICONEXCLAMATION);
+  MessageBoxW(static_cast<HWND>(cs.hwndOwner), reinterpret_cast<LPCWSTR>(text.c_str()),
+              reinterpret_cast<LPCWSTR>(msg(kMsgBadHeaderTitle)), MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+}
+
+HeaderReadOptions walk_read_options() {
+  const CallState& cs = call_state();
+  return header_read_options(cs.opt, cs.archiveCodePage ? cs.archiveCodePage : engine_settings().systemCodePage);
+}
+
+// Walks the headers of an open archive into current_header(). Header errors
+// follow the command's rules: skipped with -jc, end-mark errors cleared after
+// a report, any other error fatal. A quiet walk (the total-size pre-scan)
+// takes the same way without reports.
+class HeaderWalk {
+ public:
+  HeaderWalk(FileObject* f, u16view archive, bool quiet)
+      : src_(f), archive_(archive), quiet_(quiet), size_(FileSize(f)), probe_(walk_read_options(), current_header()) {}
+
+  uint64_t file_size() const { return size_; }
+  uint64_t pos() const { return pos_; }
+  bool ended_on_end_mark() const { return endMark_; }
+  uint64_t end_mark_pos() const { return pos_; }
+  const char* routine() const { return quiet_ ? kPrescanRoutine : kGethdrRoutine; }
+
+  // Finds the first header: 0, or the error to raise (0x801B, 0x8038, 0x801A).
+  uint32_t find_first(FirstHeader& first) {
+    uint32_t code = find_first_header(src_, size_, first_header_options(call_state().opt), probe_, first);
+    if (code == 0) return 0;
+    if (code != ERR_SET_POINTER && code != ERR_READ) code = ERR_NOT_ARCHIVE;
+    // A file that holds nothing but an end mark is an empty archive.
+    uint8_t byte = 1;
+    if (code == ERR_NOT_ARCHIVE && size_ == 1 && src_.seek(0) && read_full(src_, &byte, 1) == 1 && byte == 0) {
+      first = FirstHeader{};
+      first.hit.endMark = true;
+      first.hit.nextPos = 1;
+      current_header() = LzhHeader{};
+      current_header().dwFlags = kHdrEndMark;
+      return 0;
+    }
+    return code;
+  }
+
+  // Makes the first header current; false when the archive ends at once.
+  bool begin(const FirstHeader& first) {
+    pos_ = first.start;
+    hit_ = first.hit;
+    return settle(0);
+  }
+
+  // Moves to the next member; false at the end of the walk.
+  bool advance() {
+    uint32_t code;
+    if (hit_.nextPos <= pos_) {
+      code = ERR_HEADER_SIZE;  // a header must move the walk forward
+    } else if (hit_.nextPos > size_) {
+      code = ERR_UNEXPECTED_EOF;  // the member's data run past the end of the file
+    } else {
+      pos_ = hit_.nextPos;
+      code = probe_.read_header(src_, pos_, hit_);
+    }
+    return settle(code);
+  }
+
+ private:
+  bool settle(uint32_t code) {
+    for (;;) {
+      if (code == 0) {
+        if (hit_.endMark) {
+          endMark_ = true;
+          return false;
+        }
+        after_header();
+        return true;
+      }
+      if (hit_.fatal) {
+        last_error().system = SYS_INVALID_DATA;
+        fail(code, archive_, kExtHeaderRoutine);
+        return false;
+      }
+      if (!recover(code)) return false;
+      code = 0;
+    }
+  }
+
+  void after_header() {
+    if (quiet_) return;
+    const HeaderReadResult& res = probe_.result();
+    LogWriter& log = call_state().log;
+    for (const HeaderWarning& w : res.warnings)
+      log.write(fill(u"%s : '%s'%s", {error_text(w.code), w.path, log.line_end()}));
+    if (res.bInvalidTime) last_error().engine = ERR_INVALID_TIME;
+  }
+
+  void report_line(uint32_t code) {
+    if (quiet_) return;
+    ReportLogLine(code, shown(archive_), kGethdrRoutine, last_error().system);
+    last_error().engine = code;
+  }
+
+  // After a header error: true when the walk goes on at a header found
+  // further on, false when it ends normally. Fatal errors leave.
+  bool recover(uint32_t code) {
+    if (code != ERR_SET_POINTER && code != ERR_READ) last_error().system = SYS_INVALID_DATA;
+    const EngineOptions& opt = call_state().opt;
+    if (opt.bSkipBadHeader && code != ERR_SET_POINTER && code != ERR_INVOLVED) {
+      report_line(code);
+      if (!quiet_) show_bad_header_box(archive_);
+      if (!src_.seek(pos_)) {
+        fail(ERR_SET_POINTER, archive_, routine());
+        return false;
+      }
+      if (resync_action(code) != ResyncAction::Search) return false;
+      uint64_t next = 0;
+      const uint32_t e = search_next_header(src_, size_, pos_, probe_, next, hit_);
+      if (e == ERR_SET_POINTER || e == ERR_READ) {
+        fail(e, archive_, routine());
+        return false;
+      }
+      if (e) return false;
+      pos_ = next;
+      return true;
+    }
+    if (code == ERR_NO_END_MARK || code == ERR_BAD_END_MARK) {
+      report_line(code);
+      if (!quiet_) ReportMessageBox(code, shown(archive_), kGethdrRoutine, last_error().system);
+      return false;
+    }
+    fail(code, archive_, routine());
+    return false;
+  }
+
+  FileSeekSource src_;
+  u16string archive_;
+  bool quiet_;
+  uint64_t size_;
+  GethdrProbe probe_;
+  uint64_t pos_ = 0;
+  HeaderHit hit_;
+  bool endMark_ = false;
+};
+
+bool select_member(char16_t command, SearchNameList& list, const MatchMode& mode, SearchName** matched) {
+  *matched = nullptr;
+  if (command == u'J') return true;
+  if (list.nodes.empty()) return false;
+  const LzhHeader& h = current_header();
+  return match_list(list, h.path(), mode, h.wDirLen, nullptr, matched);
+}
+
+// The total-size pre-scan for the progress bar: sizes and count of the
+// members that E or X will select.
+void total_size_prescan(u16view archive) {
+  DriverCounters& dc = g_counters;
+  ReadArchive a;
+  a.f = FileOpenRead(archive);
+  if (!a.f) {
+    fail(ERR_CANT_OPEN_ARCHIVE, archive, kPrescanRoutine);
+    return;
+  }
+  HeaderWalk walk(a.f, archive, true);
+  FirstHeader first;
+  if (uint32_t e = walk.find_first(first)) {
+    fail(e, archive, kPrescanRoutine);
+    return;
+  }
+  SearchNameList& list = command_search_names();
+  const MatchMode mode = match_mode(call_state().opt);
+  for (bool have = walk.begin(first); have; have = walk.advance()) {
+    SearchName* matched = nullptr;
+    if (!select_member(call_state().command, list, mode, &matched)) continue;
+    dc.totalSize += current_header().qwOriginalSize;
+    ++dc.totalCount;
+  }
+}
+
+// The members of this archive that extraction skipped or found damaged.
+void report_extraction_errors(uint32_t count) {
+  if (count == 0) return;
+  LogWriter& log = call_state().log;
+  u16string number = ascii_to_u16(std::to_string(count));
+  if (number.size() < 5) number.insert(0, 5 - number.size(), u' ');
+  log.write(fill(msg(kMsgErrorCount), {log.line_end(), number, log.line_end()}));
+}
+
+void write_log_header(char16_t c, u16view archive) {
+  LogWriter& log = call_state().log;
+  u16view what;
+  if (command_in(c, u"ADENUX"))
+    what = u"Extracting from";
+  else if (c == u'T')
+    what = u"Testing";
+  else
+    return;
+  const u16view end = log.line_end();
+  log.write(fill(u"%s%s%s archive : %s%s%s", {end, what, u"", shown(archive), end, end}));
+}
+
+}  // namespace
+
+DriverCounters& driver_counters() { return g_counters; }
+
+uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
+  CallState& cs = call_state();
+  EngineOptions& opt = cs.opt;
+  DriverCounters& dc = g_counters;
+
+  // Preparation.
+  dc = DriverCounters{};
+  reset_member_times();
+  char16_t c = system_hooks().upper(cmd.command);
+  const bool rewrite = is_rewrite_command(c);
+  const bool mayCreate = is_adding_command(c);
+  const u16string archive(archiveName);
+  const uint32_t errorsBefore = extract_error_count();
+
+  if (opt.bTotalProgress && (c == u'E' || c == u'X')) total_size_prescan(archive);
+
+  ArchiveRewrite rw;
+  rw.archivePath = archive;
+  SavedArchiveData saved;
+  FileListRelease fileList;
+
+  if (rewrite) {
+    const u16string dir = dir_of(archive);
+    rw.backup = unique_name(dir, kFixedBackupName);
+    FileObject* probe = FileOpenRead(archive);
+    if (!probe) {
+      // A new archive: the backup name is not needed.
+      if (rw.backup.made) delete_quietly(rw.backup.path);
+      rw.backup = TempName{};
+      rw.newArchive = true;
+      if (!mayCreate) return fail(ERR_CANT_OPEN_ARCHIVE, archive, "execute_cmd (MyCreateFile:read)");
+    } else {
+      saved.haveTimes = FileGetTime(probe, &saved.creation, nullptr, nullptr);
+      if (!FileClose(probe)) return fail(ERR_CLOSE, archive, "execute_cmd (MyCloseFileHandle)");
+      read_security(archive, saved);
+      // Only the name service's own empty file may be replaced.
+      const bool moved =
+          rw.backup.made ? move_replacing(archive, rw.backup.path) : MyMoveFileW(archive, rw.backup.path);
+      if (!moved) {
+        if (rw.backup.made) delete_quietly(rw.backup.path);
+        rw.backup = TempName{};
+        return fail(ERR_CANT_OPEN_ARCHIVE, archive, "execute_cmd (MoveFile)");
+      }
+      rw.backupMade = true;
+    }
+  }
+  dc.newArchive = rw.newArchive;
+  const u16string oldPath = rewrite && !rw.newArchive ? rw.backup.path : archive;
+
+  // The old archive and its style.
+  ReadArchive reading;
+  FileObject* old = nullptr;
+  SfxType sfx;
+  if (!rw.newArchive) {
+    old = FileOpenRead(oldPath);
+    if (!old) return fail(ERR_CANT_OPEN_ARCHIVE, oldPath, rewrite ? "execute_cmd (MyCreateFile:read)" : "myeopen");
+    if (rewrite)
+      rw.old = old;
+    else
+      reading.f = old;
+    FileSeekSource src(old);
+    if (uint32_t e = CheckSFXType(src, FileSize(old), sfx)) return fail(e, archive, kCheckSfxRoutine);
+  }
+  dc.style = sfx.style;
+
+  write_log_header(c, archive);
+
+  // The new archive.
+  if (rewrite) {
+    if (old) dc.pack = apply_style_restrictions(sfx.style, opt);
+    if (rw.newArchive) {
+      rw.out = FileOpenSub(archive, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+      if (!rw.out) return fail(ERR_CANT_OPEN_ARCHIVE, archive, "execute_cmd (MyCreateFile:write)");
+      rw.tempOnDisk = true;
+    } else {
+      u16string tdir = opt.wszWorkDir;
+      for (auto& ch : tdir)
+        if (ch == u'\\') ch = u'/';
+      if (!tdir.empty() && !is_sep(tdir.back())) tdir += u'/';
+      if (tdir.empty()) tdir = dir_of(archive);
+      rw.temp = unique_name(tdir, kFixedTempName);
+      // The service's own file is ours to overwrite; a fixed name must be new.
+      rw.out = FileOpenSub(rw.temp.path, GENERIC_READ | GENERIC_WRITE, 0, rw.temp.made ? CREATE_ALWAYS : CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL);
+      if (!rw.out) {
+        if (rw.temp.made) delete_quietly(rw.temp.path);
+        u16string here;
+        MyGetCurrentDirectoryW(here);
+        if (!here.empty() && !is_sep(here.back())) here += u'/';
+        rw.temp = TempName{here + name_of(rw.temp.path), false};
+        rw.out = FileOpenSub(rw.temp.path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        if (!rw.out) return fail(ERR_TEMP_FILE, rw.temp.path, "execute_cmd (MyCreateFile:write)");
+      }
+      rw.tempOnDisk = true;
+    }
+  }
+
+  MemberOpContext ctx;
+  ctx.oldArchive = old;
+  ctx.output = rw.out;
+  ctx.archivePath = archive;
+  ctx.tempPath = rw.newArchive ? u16view(archive) : u16view(rw.temp.path);
+
+  if (c == u'A') {
+    c = u'U';
+    cs.command = u'U';
+    opt.bTimeCheck = false;
+  }
+  if (c == u'U') {
+    if (uint32_t e = CheckLARCAdd(sfx.style)) {
+      last_error().system = SYS_ACCESS_DENIED;
+      return fail(e, archive, kCheckAddRoutine);
+    }
+    fileList.active = true;
+    member_ops().collect_files(ctx);
+  }
+
+  // Walking the members.
+  SearchNameList& list = command_search_names();
+  const MatchMode mode = match_mode(opt);
+  uint64_t prefixCopied = 0;
+  uint64_t oldSize = 0;
+  bool endMark = false;
+  uint64_t endMarkPos = 0;
+  if (old) {
+    HeaderWalk walk(old, archive, false);
+    oldSize = walk.file_size();
+    FirstHeader first;
+    if (uint32_t e = walk.find_first(first)) return fail(e, archive, "execute_cmd (inithdr)");
+    dc.archiveStart = first.start;
+    LogWriter& log = cs.log;
+    if (c == u'T' && first.start != 0) {
+      if (sfx.style == 0)
+        log.write(fill(msg(kMsgExtraData), {log.line_end(), log.line_end()}));
+      else
+        log.write(u16string(msg(kMsgSfxArchive)) + u16string(log.line_end()) + u16string(log.line_end()));
+    }
+    if (rewrite && c != u'J' && first.start != 0) {
+      if (FileSeek(old, 0, SeekStart) == kSeekFailed) return fail(ERR_SET_POINTER, archive, "execute_cmd (filecopy)");
+      if (uint32_t e = copy_byte_range(old, rw.out, first.start)) return fail(e, archive, "execute_cmd (filecopy)");
+      prefixCopied = first.start;
+    }
+
+    for (bool have = walk.begin(first); have; have = walk.advance()) {
+      const LzhHeader& h = current_header();
+      SearchName* matched = nullptr;
+      const bool selected = select_member(c, list, mode, &matched);
+      ctx.header = &h;
+      ctx.headerPos = walk.pos();
+      ctx.matched = matched;
+      switch (c) {
+        case u'E':
+        case u'X':
+        case u'P':
+        case u'T':
+        case u'I': {
+          if (!selected) break;
+          if (matched) matched->bUsed = true;
+          ++dc.selected;
+          if (FileSeek(old, static_cast<int64_t>(walk.pos() + h.dwHeaderSize), SeekStart) == kSeekFailed)
+            return fail(ERR_SET_POINTER, archive, "execute_cmd (extract)");
+          ExtractRequest req;
+          req.header = &h;
+          req.archive = old;
+          req.archivePath = archive;
+          req.baseDir = matched ? matched->pwszBaseDir : list.memberBaseDir;
+          ExtractOutcome outcome;
+          const uint32_t rc = extract(req, outcome);
+          if (outcome.processed) ++dc.processed;
+          if (rc) return rc;
+          break;
+        }
+        case u'D': {
+          if (selected && member_ops().delete_decision(ctx) == MemberAction::Dropped) {
+            const u16view name = h.name().empty() ? h.path() : h.name();
+            log.write(fill(u"Deleted  %s%s", {name, log.line_end()}));
+            ++dc.changes;
+            ++dc.processed;
+          } else {
+            copylzh(old, rw.out, h, walk.pos());
+          }
+          break;
+        }
+        case u'N': {
+          if (selected && member_ops().rename_member(ctx) == MemberAction::Renamed) {
+            ++dc.changes;
+            ++dc.processed;
+          } else {
+            copylzh(old, rw.out, h, walk.pos());
+          }
+          break;
+        }
+        case u'U': {
+          if (member_ops().update_member(ctx) == MemberAction::Replaced)
+            ++dc.changes;
+          else
+            copylzh(old, rw.out, h, walk.pos());
+          break;
+        }
+        default:  // L V M F C J Y S Z: nothing per member
+          break;
+      }
+      if (selected) dc.bytes += h.qwOriginalSize;
+      engine_yield();
+      if (!rewrite && list.nodes.empty()) break;
+    }
+    endMark = walk.ended_on_end_mark();
+    endMarkPos = walk.end_mark_pos();
+  } else if (!mayCreate) {
+    return fail(ERR_CANT_OPEN_ARCHIVE, archive, "execute_cmd (not found)");
+  }
+  ctx.header = nullptr;
+  ctx.matched = nullptr;
+
+  if (c == u'E' || c == u'T' || c == u'X') {
+    dc.unusedPatterns = count_unused_patterns(list);
+    report_extraction_errors(extract_error_count() - errorsBefore);
+  }
+  if (c == u'U') {
+    ctx.headerPos = 0;
+    dc.changes += member_ops().add_remaining_files(ctx);
+  }
+  if (fileList.active) {
+    fileList.active = false;
+    member_ops().release_file_list();
+  }
+
+  if (!rewrite) return 0;
+
+  // Finishing the new archive.
+  static const uint8_t kEndMark = 0;
+  if (!FileWrite(rw.out, &kEndMark, 1)) return fail(ERR_WRITE, rw.out->path, "execute_cmd (end mark)");
+  uint64_t trailing = 0;
+  if (c != u'J' && old && endMark && endMarkPos + 1 < oldSize) {
+    trailing = oldSize - (endMarkPos + 1);
+    if (FileSeek(old, static_cast<int64_t>(endMarkPos + 1), SeekStart) == kSeekFailed)
+      return fail(ERR_SET_POINTER, archive, "execute_cmd (filecopy)");
+    if (uint32_t e = copy_byte_range(old, rw.out, trailing)) return fail(e, archive, "execute_cmd (filecopy)");
+  }
+  const uint64_t newSize = FileSize(rw.out);
+  dc.emptyResult = newSize <= prefixCopied + trailing + 1;
+
+  if (dc.changes == 0) {
+    // Nothing changed: the old archive goes back in place as it was.
+    FileObject* out = rw.out;
+    rw.out = nullptr;
+    if (!FileClose(out)) return fail(ERR_CLOSE, ctx.tempPath, "execute_cmd (MyCloseFileHandle)");
+    if (rw.old) FileClose(rw.old);
+    rw.old = nullptr;
+    delete_quietly(ctx.tempPath);
+    rw.tempOnDisk = false;
+    if (!rw.newArchive) {
+      if (!MyMoveFileW(rw.backup.path, archive)) return fail(ERR_COPY_TEMP, rw.backup.path, "execute_cmd (MoveFile)");
+      rw.backupMade = false;
+    }
+    rw.phase = ArchiveRewrite::Phase::Done;
+    return 0;
+  }
+
+  // Changes: the new archive takes the old one's place.
+  if (rw.old) FileClose(rw.old);
+  rw.old = nullptr;
+  if (!FileFlush(rw.out)) return fail(ERR_WRITE, ctx.tempPath, "execute_cmd (MyCloseFileHandle)");
+  if (!dc.emptyResult) set_arcstamp_file(rw.out, ctx.tempPath);
+  {
+    FileObject* out = rw.out;
+    rw.out = nullptr;
+    if (!FileClose(out)) return fail(ERR_CLOSE, ctx.tempPath, "execute_cmd (MyCloseFileHandle)");
+  }
+  if (!rw.newArchive) {
+    bool renamed = false;
+    if (same_drive(rw.temp.path, archive) && MoveFileW(system_path(rw.temp.path).c_str(), system_path(archive).c_str()))
+      renamed = true;
+    if (renamed) {
+      rw.tempOnDisk = false;
+    } else {
+      // Copy back to the archive's drive. The backup stays while there is
+      // room for the new archive beside it, so that a failed copy can still
+      // put it back; otherwise it makes room first.
+      rw.phase = ArchiveRewrite::Phase::CopyBack;
+      const uint64_t limit = file_size_limit(archive);
+      if (limit && newSize >= limit) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (CheckFileSize)");
+      uint64_t freeBytes = 0;
+      bool known = CheckDiskSpace(archive, freeBytes);
+      if ((!known || freeBytes + existing_size(archive) < newSize) && rw.backupMade) {
+        delete_quietly(rw.backup.path);
+        rw.backupMade = false;
+        known = CheckDiskSpace(archive, freeBytes);
+      }
+      if (!known || freeBytes + existing_size(archive) < newSize)
+        return fail(ERR_WRITE_BACK_SPACE, rw.temp.path, "execute_cmd (Free space check)");
+      FileObject* src = FileOpenRead(rw.temp.path);
+      if (!src) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (MyCreateFile:write tmp)");
+      rw.old = src;
+      rw.out = FileOpenSub(archive, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+      if (!rw.out) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (MyCreateFile:write tmp)");
+      rw.copyTarget = true;
+      if (copy_byte_range(src, rw.out, newSize)) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (filecopy)");
+      if (!dc.emptyResult) set_arcstamp_file(rw.out, archive);
+      FileObject* out = rw.out;
+      rw.out = nullptr;
+      if (!FileClose(out)) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (MyCloseFileHandle:tmp)");
+      FileClose(rw.old);
+      rw.old = nullptr;
+      rw.copyTarget = false;
+      delete_quietly(rw.temp.path);
+      rw.tempOnDisk = false;
+    }
+    if (rw.backupMade) {
+      delete_quietly(rw.backup.path);
+      rw.backupMade = false;
+    }
+  }
+  rw.phase = ArchiveRewrite::Phase::Done;
+  if (dc.emptyResult) {
+    // An archive whose last member was removed disappears.
+    delete_quietly(archive);
+    return 0;
+  }
+
+  // Time stamps and security data of the archive.
+  if (!rw.newArchive || opt.bArcTimeNewest) {
+    HANDLE h = MyCreateFileW(archive, FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL);
+    if (h == INVALID_HANDLE_VALUE) return fail(ERR_COPY_TEMP, archive, "execute_cmd (MyCreateFile:set time)");
+    struct HandleCloser {
+      HANDLE h;
+      ~HandleCloser() {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      }
+    } closer{h};
+    if (!rw.newArchive && saved.haveTimes) {
+      const FILETIME created = to_ft(creation_time_for_volume(ft64(saved.creation), fat_volume(archive)));
+      if (!MySetFileTime(h, &created, nullptr, nullptr))
+        return fail(ERR_SET_TIME, archive, "execute_cmd (MySetFileTime:set time)");
+    }
+    set_arcstamp_handle(h, archive);
+    closer.h = INVALID_HANDLE_VALUE;
+    if (!MyCloseHandle(h)) return fail(ERR_COPY_TEMP, archive, "execute_cmd (MyCloseFileHandle:set time)");
+    restore_security(archive, saved);
+  }
+  return 0;
+}
+
+}  // namespace ov

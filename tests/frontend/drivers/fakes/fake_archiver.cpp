@@ -1,0 +1,213 @@
+// A stand-in archiver library of the common interface, for tests only. One
+// source builds every fake: FAKE_PREFIX names the exports, FAKE_TAG the
+// environment variables that override the reported version
+// (OV_FAKE_<TAG>_VERSION, OV_FAKE_<TAG>_SUBVERSION). CheckArchive accepts a
+// file holding FAKE_MAGIC at FAKE_MAGIC_OFFSET. FakeCallLog returns the calls
+// made so far, so that a test sees which functions were used.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#define FAKE_CAT2(a, b) a##b
+#define FAKE_CAT(a, b) FAKE_CAT2(a, b)
+#define FN(name) FAKE_CAT(FAKE_PREFIX, name)
+#define EXPORT extern "C" __declspec(dllexport)
+
+#ifndef FAKE_VERSION
+#define FAKE_VERSION 100
+#endif
+#ifndef FAKE_SUBVERSION
+#define FAKE_SUBVERSION 0
+#endif
+#ifndef FAKE_MAGIC
+#define FAKE_MAGIC "FAKE"
+#endif
+#ifndef FAKE_MAGIC_OFFSET
+#define FAKE_MAGIC_OFFSET 0
+#endif
+
+namespace {
+
+std::string g_log;
+
+void Log(const char* call) {
+  g_log += call;
+  g_log += ';';
+}
+
+WORD EnvNumber(const char* what, WORD fallback) {
+  char name[96], value[32];
+  std::snprintf(name, sizeof name, "OV_FAKE_%s_%s", FAKE_TAG, what);
+  DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+  if (n == 0 || n >= sizeof value) return fallback;
+  return static_cast<WORD>(std::atoi(value));
+}
+
+// The first bytes of a file.
+std::string Head(HANDLE file) {
+  char bytes[64] = {};
+  DWORD got = 0;
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  ReadFile(file, bytes, sizeof bytes, &got, nullptr);
+  CloseHandle(file);
+  return std::string(bytes, got);
+}
+
+bool g_unicodeMode = false;
+
+// Narrow names are UTF-8 once the library was switched into Unicode mode.
+std::string HeadA(LPCSTR path) {
+  wchar_t wide[MAX_PATH];
+  if (!MultiByteToWideChar(g_unicodeMode ? CP_UTF8 : CP_ACP, 0, path, -1, wide, MAX_PATH)) return std::string();
+  return Head(CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+std::string HeadW(LPCWSTR path) {
+  return Head(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+bool HasMagic(const std::string& head) {
+  const std::string magic = FAKE_MAGIC;
+  return head.size() >= FAKE_MAGIC_OFFSET + magic.size() && head.compare(FAKE_MAGIC_OFFSET, magic.size(), magic) == 0;
+}
+
+// 1 ZIP, 2 7z, 0 otherwise (7-zip32.dll's archive types).
+int SevenZipType(const std::string& head) {
+  if (head.compare(0, 2, "PK") == 0) return 1;
+  if (head.compare(0, 2, "7z") == 0) return 2;
+  return 0;
+}
+
+int g_handleCookie = 0;
+int g_found = 0;
+
+}  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+#ifdef FAKE_FAIL_LOAD
+  if (reason == DLL_PROCESS_ATTACH) return FALSE;
+#else
+  (void)reason;
+#endif
+  return TRUE;
+}
+
+EXPORT const char* WINAPI FakeCallLog() { return g_log.c_str(); }
+
+#ifndef FAKE_NO_GETVERSION
+EXPORT WORD WINAPI FN(GetVersion)() { return EnvNumber("VERSION", FAKE_VERSION); }
+#endif
+#ifndef FAKE_NO_SUBVERSION
+EXPORT WORD WINAPI FN(GetSubVersion)() { return EnvNumber("SUBVERSION", FAKE_SUBVERSION); }
+#endif
+
+EXPORT int WINAPI FAKE_PREFIX(HWND, LPCSTR, LPSTR output, DWORD size) {
+  Log("Command");
+  if (output && size) output[0] = 0;
+  return 0;
+}
+EXPORT BOOL WINAPI FN(CheckArchive)(LPCSTR path, int mode) {
+  Log(mode ? "CheckArchive(mode)" : "CheckArchive");
+  std::string head = HeadA(path);
+#ifdef FAKE_SEVENZIP
+  return SevenZipType(head) != 0;
+#else
+  return HasMagic(head);
+#endif
+}
+EXPORT BOOL WINAPI FN(ConfigDialog)(HWND, LPSTR, int) { return FALSE; }
+EXPORT BOOL WINAPI FN(GetRunning)() { return FALSE; }
+EXPORT HANDLE WINAPI FN(OpenArchive)(HWND, LPCSTR path, DWORD) {
+  Log("OpenArchive");
+  g_found = 0;
+  return HasMagic(HeadA(path)) ? reinterpret_cast<HANDLE>(&g_handleCookie) : nullptr;
+}
+EXPORT int WINAPI FN(CloseArchive)(HANDLE) { return 0; }
+EXPORT int WINAPI FN(FindFirst)(HANDLE, LPCSTR, void*) {
+  Log("FindFirst");
+  return g_found++ == 0 ? 0 : -1;
+}
+EXPORT int WINAPI FN(FindNext)(HANDLE, void*) { return -1; }
+
+#ifndef FAKE_NARROW_ONLY
+EXPORT int WINAPI FN(W)(HWND, LPCWSTR, LPWSTR output, DWORD size) {
+  Log("CommandW");
+  if (output && size) output[0] = 0;
+  return 0;
+}
+EXPORT BOOL WINAPI FN(CheckArchiveW)(LPCWSTR path, int mode) {
+  Log(mode ? "CheckArchiveW(mode)" : "CheckArchiveW");
+  std::string head = HeadW(path);
+#ifdef FAKE_SEVENZIP
+  return SevenZipType(head) != 0;
+#else
+  return HasMagic(head);
+#endif
+}
+EXPORT BOOL WINAPI FN(ConfigDialogW)(HWND, LPWSTR, int) { return FALSE; }
+EXPORT HANDLE WINAPI FN(OpenArchiveW)(HWND, LPCWSTR path, DWORD) {
+  Log("OpenArchiveW");
+  g_found = 0;
+  return HasMagic(HeadW(path)) ? reinterpret_cast<HANDLE>(&g_handleCookie) : nullptr;
+}
+EXPORT int WINAPI FN(FindFirstW)(HANDLE, LPCWSTR, void*) {
+  Log("FindFirstW");
+  return g_found++ == 0 ? 0 : -1;
+}
+EXPORT int WINAPI FN(FindNextW)(HANDLE, void*) { return -1; }
+#endif
+
+#ifndef FAKE_NO_OPTIONAL
+EXPORT BOOL WINAPI FN(SetBackGroundMode)(BOOL on) {
+  Log(on ? "SetBackGroundMode(1)" : "SetBackGroundMode(0)");
+  return TRUE;
+}
+EXPORT BOOL WINAPI FN(GetCursorMode)() { return FALSE; }
+EXPORT BOOL WINAPI FN(SetCursorMode)(BOOL on) {
+  Log(on ? "SetCursorMode(1)" : "SetCursorMode(0)");
+  return TRUE;
+}
+EXPORT int WINAPI FN(GetAttribute)(HANDLE) { return 0; }
+EXPORT int WINAPI FN(GetMethod)(HANDLE, LPSTR, int) { return 0; }
+EXPORT BOOL WINAPI FN(GetWriteTimeEx)(HANDLE, FILETIME*) { return FALSE; }
+EXPORT BOOL WINAPI FN(GetOriginalSizeEx)(HANDLE, ULARGE_INTEGER*) { return FALSE; }
+EXPORT BOOL WINAPI FN(GetCompressedSizeEx)(HANDLE, ULARGE_INTEGER*) { return FALSE; }
+EXPORT BOOL WINAPI FN(GetArcFileSizeEx)(HANDLE, ULARGE_INTEGER*) { return FALSE; }
+EXPORT int WINAPI FN(GetFileCount)(LPCSTR) { return 0; }
+EXPORT int WINAPI FN(ExtractMem)(HWND, LPCSTR, LPBYTE, DWORD, void*, LPWORD, LPDWORD) { return 0; }
+#ifndef FAKE_NARROW_ONLY
+EXPORT int WINAPI FN(GetMethodW)(HANDLE, LPWSTR, int) { return 0; }
+EXPORT int WINAPI FN(GetFileCountW)(LPCWSTR) { return 0; }
+EXPORT int WINAPI FN(ExtractMemW)(HWND, LPCWSTR, LPBYTE, DWORD, void*, LPWORD, LPDWORD) { return 0; }
+#endif
+#endif
+
+#if defined(FAKE_SEVENZIP) || defined(FAKE_TAR)
+EXPORT int WINAPI FN(GetArchiveType)(LPCSTR path) {
+  Log("GetArchiveType");
+#ifdef FAKE_SEVENZIP
+  return SevenZipType(HeadA(path));
+#else
+  return HasMagic(HeadA(path)) ? 1 : 0;
+#endif
+}
+#endif
+
+#if defined(FAKE_SEVENZIP) || defined(FAKE_UNICODE_MODE)
+EXPORT BOOL WINAPI FN(SetUnicodeMode)(BOOL on) {
+  Log(on ? "SetUnicodeMode(1)" : "SetUnicodeMode(0)");
+  g_unicodeMode = on != FALSE;
+  return TRUE;
+}
+#endif
+
+#ifdef FAKE_ZIP_WRITER
+EXPORT int WINAPI Zip(HWND, LPCSTR, LPSTR output, DWORD size) {
+  Log("Zip");
+  if (output && size) output[0] = 0;
+  return 0;
+}
+#endif
