@@ -34,6 +34,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
+constexpr int kRuns = 5;
+
 namespace {
 
 // Buffered reads of the archive file from the member's data.
@@ -275,7 +277,7 @@ int main(int argc, char** argv) {
     if (have_tool(tool.c_str())) present.push_back(&p);
   }
 
-  std::printf("decode_bench: %zu MB per corpus, best of 3 runs, MB/s of original data (1 MB = 2^20 bytes)\n\n", mb);
+  std::printf("decode_bench: %zu MB per corpus, best of %d runs, MB/s of original data (1 MB = 2^20 bytes)\n\n", mb, kRuns);
   std::printf("%-9s %-6s %7s %6s %9s", "corpus", "method", "MB", "ratio", "ours");
   for (const Peer* p : present) std::printf(" %9s", p->name);
   std::printf(" %12s\n", "ours/fastest");
@@ -321,7 +323,7 @@ int main(int argc, char** argv) {
 
       double ours = 1e30;
       bool good = true;
-      for (int i = 0; i < 3; ++i) {
+      for (int i = 0; i < kRuns; ++i) {
         auto t = Clock::now();
         ov::DecodeResult r = decode_once(arc, m);
         ours = std::min(ours, seconds_since(t));
@@ -337,7 +339,7 @@ int main(int argc, char** argv) {
         }
         char cmd[1024];
         std::snprintf(cmd, sizeof cmd, p->cmd, arc.c_str());
-        double t = time_command(cmd, 3);
+        double t = time_command(cmd, kRuns);
         if (t < 0) {
           std::printf(" %9s", "failed");
           continue;

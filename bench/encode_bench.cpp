@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -68,8 +69,16 @@ Bytes gather(const std::vector<fs::path>& roots, bool (*want)(const fs::path&), 
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
+// Processor time (user + system) of this process or of its finished children.
+double cpu_seconds(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct Figure {
   double seconds = 0;
+  double cpu = 0;
   uint64_t packed = 0;
   int method = -1;
 };
@@ -90,13 +99,14 @@ Figure ours(const Bytes& data, ov::PackMethod m, int repeats) {
     job.size = data.size();
     job.output = &sink;
     const auto t0 = Clock::now();
+    const double c0 = cpu_seconds(RUSAGE_SELF);
     const ov::EncodeResult res = ov::encode_member(job, host);
-    const double s = seconds_since(t0);
+    const double s = seconds_since(t0), c = cpu_seconds(RUSAGE_SELF) - c0;
     if (res.error) {
       std::fprintf(stderr, "encode error %#x\n", res.error);
       std::exit(1);
     }
-    if (r == 0 || s < best.seconds) best = {s, res.packed_size, res.method};
+    if (r == 0 || s < best.seconds) best = {s, c, res.packed_size, res.method};
   }
   return best;
 }
@@ -113,9 +123,10 @@ Figure jlha(const fs::path& dir, const fs::path& file, int method, int repeats) 
     const std::string cmd = "cd " + dir.string() + " && lha aqo" + std::to_string(method) + " " + arc.string() + " " +
                             file.filename().string() + " >/dev/null 2>&1";
     const auto t0 = Clock::now();
+    const double c0 = cpu_seconds(RUSAGE_CHILDREN);
     if (std::system(cmd.c_str()) != 0) return {};
-    const double s = seconds_since(t0);
-    if (r == 0 || s < best.seconds) best.seconds = s;
+    const double s = seconds_since(t0), c = cpu_seconds(RUSAGE_CHILDREN) - c0;
+    if (r == 0 || s < best.seconds) best.seconds = s, best.cpu = c;
   }
   const std::string list = "lhasa v " + arc.string() + " 2>/dev/null";
   if (FILE* p = popen(list.c_str(), "r")) {
@@ -156,14 +167,18 @@ int main(int argc, char** argv) {
   const bool with_jlha = have("lha") && have("lhasa");
   const fs::path dir = fs::temp_directory_path() / ("ov_encode_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  double startup = 0;
+  double startup = 0, startup_cpu = 0;
   if (with_jlha) {
     std::ofstream(dir / "tiny").put('x');
-    startup = jlha(dir, dir / "tiny", 5, 3).seconds;
-    std::printf("jlha start-up (1-byte file): %.3f s, subtracted in the net column\n", startup);
+    const Figure f = jlha(dir, dir / "tiny", 5, 3);
+    startup = f.seconds;
+    startup_cpu = f.cpu;
+    std::printf("jlha start-up (1-byte file): %.3f s wall, %.3f s processor; subtracted in the net columns\n", startup,
+                startup_cpu);
   }
-  std::printf("%-9s %-6s %8s | %9s %7s | %9s %9s %7s | %6s %6s\n", "corpus", "method", "MB", "ours MB/s", "ratio",
-              "jlha MB/s", "net MB/s", "ratio", "speed", "net");
+  std::printf("wall: elapsed time; cpu: processor time of all threads (jlha runs several)\n");
+  std::printf("%-9s %-6s %6s | %9s %8s %7s | %9s %8s %8s %7s | %6s %6s %6s\n", "corpus", "method", "MB", "ours MB/s",
+              "cpu MB/s", "ratio", "jlha MB/s", "net MB/s", "cpu net", "ratio", "wall", "net", "cpu");
   for (const Corpus& c : corpora) {
     const double size_mb = double(c.data.size()) / 1e6;
     fs::path file = dir / (std::string(c.name) + ".dat");
@@ -177,18 +192,20 @@ int main(int argc, char** argv) {
                                 : method == 7 ? ov::PackMethod::Lh7
                                               : ov::PackMethod::Lh1;
       const Figure o = ours(c.data, pm, 2);
-      const double our_speed = size_mb / o.seconds;
+      const double our_speed = size_mb / o.seconds, our_cpu = size_mb / o.cpu;
       const double our_ratio = 100.0 * double(o.packed) / double(c.data.size());
       char stored = o.method == 0 ? '*' : ' ';
       if (with_jlha && method != 1) {
         const Figure j = jlha(dir, file, method, 1);
         const double js = size_mb / j.seconds, jn = size_mb / std::max(1e-9, j.seconds - startup);
+        const double jc = size_mb / std::max(1e-9, j.cpu - startup_cpu);
         const double jr = 100.0 * double(j.packed) / double(c.data.size());
-        std::printf("%-9s -lh%d-  %8.1f | %9.2f %6.2f%%%c| %9.2f %9.2f %6.2f%% | %5.2fx %5.2fx\n", c.name, method, size_mb,
-                    our_speed, our_ratio, stored, js, jn, jr, our_speed / js, our_speed / jn);
+        std::printf("%-9s -lh%d-  %6.1f | %9.2f %8.2f %6.2f%%%c| %9.2f %8.2f %8.2f %6.2f%% | %5.2fx %5.2fx %5.2fx\n",
+                    c.name, method, size_mb, our_speed, our_cpu, our_ratio, stored, js, jn, jc, jr, our_speed / js,
+                    our_speed / jn, our_cpu / jc);
       } else {
-        std::printf("%-9s -lh%d-  %8.1f | %9.2f %6.2f%%%c| %9s %9s %7s |\n", c.name, method, size_mb, our_speed, our_ratio,
-                    stored, "-", "-", "-");
+        std::printf("%-9s -lh%d-  %6.1f | %9.2f %8.2f %6.2f%%%c| %9s %8s %8s %7s |\n", c.name, method, size_mb, our_speed,
+                    our_cpu, our_ratio, stored, "-", "-", "-", "-");
       }
       std::fflush(stdout);
     }

@@ -60,9 +60,9 @@ enum : uint32_t {
 
 // The per-command answers and counters.
 struct ExtractState {
-  bool overwriteAll = false;       // "All Overwrite"
-  bool keepAllExisting = false;    // "All s&Kip" in the overwrite question
-  int readOnlyAnswer = 0;          // 0 ask; 1 yes, 2 no for every later read-only target
+  bool overwriteAll = false;     // "All Overwrite"
+  bool keepAllExisting = false;  // "All s&Kip" in the overwrite question
+  int readOnlyAnswer = 0;        // 0 ask; 1 yes, 2 no for every later read-only target
   bool invalidPathQuestionsOff = false;
   bool absoluteAnswered = false;
   bool executableAnswered = false;  // "&All extract" or "All s&Kip"
@@ -71,8 +71,8 @@ struct ExtractState {
   bool createNoDirs = false;
   bool cancelPending = false;
   uint32_t errors = 0;
-  uint64_t startTime = 0;          // FILETIME (UTC) of the command's start
-  u16string destination;           // the destination of the last member
+  uint64_t startTime = 0;  // FILETIME (UTC) of the command's start
+  u16string destination;   // the destination of the last member
   // The last base directory put in the form destinations are compared in.
   u16string trustedKey, trustedForm;
 };
@@ -305,12 +305,12 @@ class MemberJob {
   bool quiet_ = false, test_ = false, memory_ = false, writes_ = false, boxes_ = true;
   bool dirEntry_ = false;
   int method_ = 0;
-  u16string name_;         // the file name for log lines
-  u16string memberPath_;   // the stored path as processed
-  u16string base_;         // the base directory (may be cut)
-  u16string dest_;         // the destination
-  u16string trusted_;      // the destination must stay below this directory ("" when it need not)
-  bool chosen_ = false;    // the user or the client named the destination
+  u16string name_;        // the file name for log lines
+  u16string memberPath_;  // the stored path as processed
+  u16string base_;        // the base directory (may be cut)
+  u16string dest_;        // the destination
+  u16string trusted_;     // the destination must stay below this directory ("" when it need not)
+  bool chosen_ = false;   // the user or the client named the destination
   bool ntfs_ = true;
   uint64_t replacedSize_ = 0;
   uint32_t result_ = 0;
@@ -502,8 +502,9 @@ bool MemberJob::executable_check() {
 bool MemberJob::member_callback() {
   MemberCallbackHook hook = member_callback_state().hook;
   if (!hook) return true;
-  const uint32_t event = cmd_ == u'P' ? kMemberEventPrint : (cmd_ == u'T' || cmd_ == u'I') ? kMemberEventTest
-                                                                                          : kMemberEventExtract;
+  const uint32_t event = cmd_ == u'P'                     ? kMemberEventPrint
+                         : (cmd_ == u'T' || cmd_ == u'I') ? kMemberEventTest
+                                                          : kMemberEventExtract;
   u16string fileName = internal_path(dest_);
   const u16string before = fileName;
   if (!hook(event, h_, fileName)) {
@@ -521,6 +522,11 @@ bool MemberJob::normalise() {
   const int checkBits = bits();
   NormalisedDestination n;
   bool ok = normalise_destination(dest_, base_, checkBits, n);
+  // A name cut to the limit must not turn into a device.
+  if (ok && n.cut && (checkBits & kPathCheckBase) && !chosen_) {
+    const size_t slash = n.path.find_last_of(u'/');
+    ok = !is_reserved_device_name(u16view(n.path).substr(slash == u16string::npos ? 0 : slash + 1));
+  }
   // A member's own path must stay below its base directory and must not
   // pass through a link on the way there.
   if (ok && writes_ && !chosen_ && (checkBits & kPathCheckBase) && !trusted_.empty()) {
@@ -542,7 +548,8 @@ bool MemberJob::normalise() {
 
 void MemberJob::restore_directory(const u16string& dir) {
   if (os_type_of(h_.wOsId) == 0 || os_type_of(h_.wOsId) == 18 || os_type_of(h_.wOsId) == 19) {
-    if (cs_.opt.nAttrMode) MySetFileAttributesW(dir, (h_.dwAttribute & 0x27) ? (h_.dwAttribute & 0x27) : FILE_ATTRIBUTE_NORMAL);
+    if (cs_.opt.nAttrMode)
+      MySetFileAttributesW(dir, (h_.dwAttribute & 0x27) ? (h_.dwAttribute & 0x27) : FILE_ATTRIBUTE_NORMAL);
   }
   HANDLE d = MyCreateFileW(dir, FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS);
@@ -866,7 +873,8 @@ uint32_t MemberJob::data() {
       cs_.log.write(fill(u"CRC error!%s", {eol()}));
     if (!test_) {
       if (writes_) {
-        const bool remove = boxes_ ? questions().delete_after_crc_error(fill(msg(kMsgCrcDelete), {shown_path(dest_)})) : true;
+        const bool remove =
+            boxes_ ? questions().delete_after_crc_error(fill(msg(kMsgCrcDelete), {shown_path(dest_)})) : true;
         if (remove) {
           const std::wstring p = system_path(dest_);
           SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -897,8 +905,7 @@ uint32_t MemberJob::run() {
   } else {
     method_ = method_code(h_.method());
     if (!method_decodable(method_)) {
-      if (!quiet_)
-        cs_.log.write(fill(msg(kMsgUnknownMethod), {name_, narrow_to_u16(h_.method())}) + u16string(eol()));
+      if (!quiet_) cs_.log.write(fill(msg(kMsgUnknownMethod), {name_, narrow_to_u16(h_.method())}) + u16string(eol()));
       out_.error = true;
       ++s_.errors;
       return 0;
@@ -930,8 +937,7 @@ u16string pad_name_25(u16view name) {
   u16string s(name);
   if (s.size() < kField) s.append(kField - s.size(), u' ');
   WORD types[kField] = {};
-  if (!GetStringTypeW(CT_CTYPE3, reinterpret_cast<const wchar_t*>(s.data()), static_cast<int>(kField), types))
-    return s;
+  if (!GetStringTypeW(CT_CTYPE3, reinterpret_cast<const wchar_t*>(s.data()), static_cast<int>(kField), types)) return s;
   size_t columns = 0;
   for (WORD t : types) columns += wide_char(t) ? 2 : 1;
   if (columns > kField) {

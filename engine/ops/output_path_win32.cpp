@@ -1,6 +1,7 @@
 #include "engine/ops/output_path_win32.h"
 
 #include <windows.h>
+
 #include <shlobj.h>
 
 #include <string>
@@ -148,8 +149,8 @@ u16string short_destination(const u16string& path) {
 }  // namespace
 
 size_t special_directory_prefix(u16view storedPath) {
-  static constexpr const char16_t* kNames[] = {u"%WORK%",         u"%WinDir%",    u"%SystemDir%", u"%ProgramFiles%",
-                                               u"%Documents%",    u"%Desktop%",   u"%Search%"};
+  static constexpr const char16_t* kNames[] = {u"%WORK%",      u"%WinDir%",  u"%SystemDir%", u"%ProgramFiles%",
+                                               u"%Documents%", u"%Desktop%", u"%Search%"};
   for (const char16_t* name : kNames) {
     u16view n(name);
     if (storedPath.size() > n.size() && is_sep(storedPath[n.size()]) &&
@@ -265,7 +266,8 @@ bool is_reserved_device_name(u16view component) {
   if (stem.size() == 3)
     return equal_ascii_nocase(stem, u"CON") || equal_ascii_nocase(stem, u"PRN") || equal_ascii_nocase(stem, u"AUX") ||
            equal_ascii_nocase(stem, u"NUL");
-  if (stem.size() == 4 && (equal_ascii_nocase(stem.substr(0, 3), u"COM") || equal_ascii_nocase(stem.substr(0, 3), u"LPT"))) {
+  if (stem.size() == 4 &&
+      (equal_ascii_nocase(stem.substr(0, 3), u"COM") || equal_ascii_nocase(stem.substr(0, 3), u"LPT"))) {
     const char16_t d = stem[3];
     return (d >= u'0' && d <= u'9') || d == 0x00B9 || d == 0x00B2 || d == 0x00B3;
   }

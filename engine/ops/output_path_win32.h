@@ -69,9 +69,9 @@ bool is_executable_name(u16view path);
 // ---- The destination as a whole ----
 
 struct NormalisedDestination {
-  u16string path;      // '/' separators, existing components as spelled on disk
-  bool ntfs = true;    // the destination's volume is NTFS
-  bool cut = false;    // the text was longer than kMaxDestinationChars and was cut
+  u16string path;    // '/' separators, existing components as spelled on disk
+  bool ntfs = true;  // the destination's volume is NTFS
+  bool cut = false;  // the text was longer than kMaxDestinationChars and was cut
 };
 
 // Separators to '/', a relative destination put below `base`, then the

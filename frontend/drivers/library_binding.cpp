@@ -110,7 +110,7 @@ std::wstring FindOnSearchPath(const wchar_t* file) {
   return found;
 }
 
-// Step 7 of every slot that ends without a module.
+// A slot that ends without a module keeps no reading or writing capability.
 void ClearCapabilities(int slot) {
   ArchiverDriver& a = Active(slot);
   ArchiverDriver& t = Twin(slot);

@@ -80,9 +80,8 @@ Bytes structured(size_t n, uint32_t seed) {
   return b;
 }
 
-// Literals whose counts follow the Fibonacci series, shuffled: the Huffman
-// tree grows deeper than 16 levels and the code must be limited; in -lh1- the
-// adaptive tree's paths grow past 16 branches.
+// Literals whose counts follow the Fibonacci series, shuffled: a steep
+// frequency spread, which the parse partly turns into short matches.
 Bytes fibonacci_literals(uint32_t seed, int symbols = 22) {
   Bytes b;
   uint32_t f0 = 1, f1 = 1;
@@ -213,10 +212,8 @@ LzResult encode_raw(const Bytes& in, int method, int dict_bits, uint32_t block, 
   return r;
 }
 
-int decoder_method(int m) { return m; }
-
 Bytes decode_all(int method, const Bytes& packed, size_t size, uint16_t* crc = nullptr) {
-  const codec_test::Decoded d = codec_test::decode(decoder_method(method), packed, size);
+  const codec_test::Decoded d = codec_test::decode(method, packed, size);
   EXPECT_EQ(d.result.error, 0u);
   if (crc) *crc = d.result.crc;
   return d.bytes;
@@ -543,13 +540,12 @@ Bytes fibonacci_runs(int kinds, size_t scale, int rare) {
 }
 
 template <class Out>
-Bytes literals_through(Out& out, BitWriter& bits, const Bytes& lits) {
+void literals_through(Out& out, BitWriter& bits, const Bytes& lits) {
   for (uint8_t c : lits) out.output(c, 0);
   out.end();
   bits.finish();
   EXPECT_EQ(bits.error(), 0u);
   EXPECT_FALSE(bits.not_packable());
-  return {};
 }
 
 // Paths of more than 16 branches in the adaptive tree are written whole.

@@ -84,7 +84,8 @@ void ListFiles(const std::wstring& dir, const std::wstring& prefix, std::vector<
     std::wstring name = fd.cFileName;
     if (name == L"." || name == L"..") continue;
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) ListFiles(dir + L"\\" + name, prefix + name + L"\\", out);
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        ListFiles(dir + L"\\" + name, prefix + name + L"\\", out);
     } else {
       out.push_back(prefix + name);
     }
@@ -117,12 +118,22 @@ class Script final : public ov::Questions {
   std::wstring chosenName;
 
   ov::OverwriteChoice overwrite(ov::u16view t) override { return next("overwrite", t, ov::OverwriteChoice::Cancel); }
-  ov::OverwriteChoice read_only(ov::u16view d, uint32_t) override { return next("read_only", d, ov::OverwriteChoice::Cancel); }
-  ov::InvalidPathChoice invalid_path(ov::u16view t) override { return next("invalid_path", t, ov::InvalidPathChoice::Cancel); }
-  ov::AbsolutePathChoice absolute_path(ov::u16view t) override { return next("absolute_path", t, ov::AbsolutePathChoice::Cancel); }
+  ov::OverwriteChoice read_only(ov::u16view d, uint32_t) override {
+    return next("read_only", d, ov::OverwriteChoice::Cancel);
+  }
+  ov::InvalidPathChoice invalid_path(ov::u16view t) override {
+    return next("invalid_path", t, ov::InvalidPathChoice::Cancel);
+  }
+  ov::AbsolutePathChoice absolute_path(ov::u16view t) override {
+    return next("absolute_path", t, ov::AbsolutePathChoice::Cancel);
+  }
   ov::TooBigChoice too_big(ov::u16view d) override { return next("too_big", d, ov::TooBigChoice::Cancel); }
-  ov::ExecutableChoice executable(ov::u16view t) override { return next("executable", t, ov::ExecutableChoice::Cancel); }
-  ov::MakeDirChoice make_directory(ov::u16view t) override { return next("make_directory", t, ov::MakeDirChoice::Cancel); }
+  ov::ExecutableChoice executable(ov::u16view t) override {
+    return next("executable", t, ov::ExecutableChoice::Cancel);
+  }
+  ov::MakeDirChoice make_directory(ov::u16view t) override {
+    return next("make_directory", t, ov::MakeDirChoice::Cancel);
+  }
   ov::DiskSpaceChoice disk_space(ov::u16view t) override { return next("disk_space", t, ov::DiskSpaceChoice::Cancel); }
   bool offer_rename() override { return next("offer_rename", u"", 0); }
   bool choose_file_name(ov::u16view initial, u16string& chosen) override {
@@ -297,10 +308,10 @@ TEST_F(Extract, StoredPathsStayBelowTheBaseDirectory) {
       {u"a/../b.txt", 1, 1, L"out\\b.txt"},
       {u"a/../../b.txt", 1, 1, L""},
       {u"../up.txt", 1, 5, L""},
-      {abs, 1, 1, L""},                 // absolute, nobody to ask
-      {abs, 0, 1, absBelowWin},         // mode 0 strips the root
-      {u"C:" + abs, 1, 1, L""},         // the drive goes, the root stays
-      {u"C:" + abs, 2, 1, L""},         // kept as it is: refused
+      {abs, 1, 1, L""},          // absolute, nobody to ask
+      {abs, 0, 1, absBelowWin},  // mode 0 strips the root
+      {u"C:" + abs, 1, 1, L""},  // the drive goes, the root stays
+      {u"C:" + abs, 2, 1, L""},  // kept as it is: refused
       {u"//server/share/x.txt", 1, 1, L""},
       {u"//server/share/x.txt", 0, 1, L"out\\x.txt"},
       {u"x.txt:stream", 1, 1, L""},
@@ -350,11 +361,7 @@ TEST_F(Extract, FileNamesAloneWithoutStoredPaths) {
     u16string stored;
     const wchar_t* lands;
   } cases[] = {
-      {u"dir/a.txt", L"a.txt"},
-      {u"d/x.txt:s", nullptr},
-      {u"d/nul", nullptr},
-      {u"d/..", nullptr},
-      {u"d/...", nullptr},
+      {u"dir/a.txt", L"a.txt"}, {u"d/x.txt:s", nullptr}, {u"d/nul", nullptr}, {u"d/..", nullptr}, {u"d/...", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Show(c.stored));
@@ -477,8 +484,8 @@ bool MakeLink(const std::wstring& link, const std::wstring& target, bool directo
     std::wstring dirOfLink = link.substr(0, link.find_last_of(L'\\'));
     char* d = unixName(dirOfLink.c_str());
     if (!t || !d) return false;
-    std::string cmd = std::string("ln -s '") + t + "' '" + d + "/" +
-                      ovtest::Narrow(link.substr(link.find_last_of(L'\\') + 1)) + "'";
+    std::string cmd =
+        std::string("ln -s '") + t + "' '" + d + "/" + ovtest::Narrow(link.substr(link.find_last_of(L'\\') + 1)) + "'";
     HeapFree(GetProcessHeap(), 0, t);
     HeapFree(GetProcessHeap(), 0, d);
     std::wstring line = L"Z:\\bin\\sh -c \"" + ovtest::Widen(cmd) + L"\"";
@@ -514,6 +521,11 @@ TEST_F(Extract, NoWritingThroughLinks) {
   EXPECT_EQ(dir_.read(L"target.txt"), "keep");
   EXPECT_EQ(dir_.read(L"out\\real\\z.txt"), "z");
   EXPECT_EQ(r.errors, fileLinksMarked ? 3u : 2u) << Show(r.log);
+  // With message boxes the invalid-path question comes instead.
+  script_.answers = {A(ov::InvalidPathChoice::Skip), A(ov::InvalidPathChoice::Skip)};
+  r = Run(u'X', {Member{u"dlink/x.txt", "x"}, Member{u"dlink/sub/y.txt", "y"}}, Boxes);
+  EXPECT_EQ(script_.asked, (std::vector<std::string>{"invalid_path", "invalid_path"}));
+  EXPECT_TRUE(Files(elsewhere).empty());
   // With the checks switched off the user has allowed it.
   ov::path_check_state().nBadPathLevel = 0;
   r = Run(u'X', {Member{u"dlink/x.txt", "x"}});
@@ -798,9 +810,9 @@ TEST_F(Extract, DirectoryEntriesAndUnknownMethods) {
 }
 
 TEST_F(Extract, LowerCaseFormsRecordCodes) {
-  RunResult r = Run(u'X', {Member{u"../bad.txt", "b"}, Member{u"crc.txt", "c", "-lh0-", 0x20, "", true},
-                           Member{u"ok.txt", "o"}},
-                    {}, true);
+  RunResult r =
+      Run(u'X', {Member{u"../bad.txt", "b"}, Member{u"crc.txt", "c", "-lh0-", 0x20, "", true}, Member{u"ok.txt", "o"}},
+          {}, true);
   EXPECT_TRUE(r.log.empty()) << Show(r.log);
   ASSERT_EQ(r.outcomes.size(), 3u);
   EXPECT_EQ(r.outcomes[0].code, ov::ERR_INVALID_PATH);
@@ -902,13 +914,18 @@ TEST(ExtractMemberTest, PassOrFail) {
   broken.packed = BrokenLh5();
   EXPECT_EQ(TestMember(Member{u"ok.txt", "fine"}, false), 0u);
   EXPECT_EQ(TestMember(Member{u"bad.txt", "fine", "-lh0-", 0x20, "", true}, false), ov::ERR_PACKED_BROKEN);
-  EXPECT_EQ(TestMember(Member{u"bad.txt", "fine", "-lh0-", 0x20, "", true}, false, [](ov::LzhHeader& h) { h.sLevel = -1; }),
-            0u);
+  EXPECT_EQ(
+      TestMember(Member{u"bad.txt", "fine", "-lh0-", 0x20, "", true}, false, [](ov::LzhHeader& h) { h.sLevel = -1; }),
+      0u);
   EXPECT_EQ(TestMember(Member{u"d/", "", "-lhd-", 0x10}, false), 0u);
   EXPECT_EQ(TestMember(Member{u"odd.txt", "x", "-lh9-", 0x20, "x"}, false), ov::ERR_PACKED_BROKEN);
   EXPECT_EQ(TestMember(broken, true), 0u);
   EXPECT_EQ(TestMember(broken, false), ov::ERR_HUFFMAN_CODE | 0x10000u);
-  EXPECT_EQ(TestMember(Member{u"short.txt", "fine"}, false, [](ov::LzhHeader& h) { h.qwPackedSize += 10; h.qwOriginalSize += 10; }),
+  EXPECT_EQ(TestMember(Member{u"short.txt", "fine"}, false,
+                       [](ov::LzhHeader& h) {
+                         h.qwPackedSize += 10;
+                         h.qwOriginalSize += 10;
+                       }),
             ov::ERR_READ);
 }
 
@@ -930,8 +947,8 @@ TEST(ExtractPaths, RootsDevicesAndBaseChecks) {
   EXPECT_EQ(ov::strip_root(u"C:", 1, &empty), u"null.bin");
   EXPECT_TRUE(empty);
 
-  for (const char16_t* dev : {u"CON", u"con.txt", u"Nul", u"nul.tar.gz", u"AUX .c", u"prn", u"COM1", u"com9.x",
-                              u"LPT0", u"COM\u00B9", u"conin$", u"CONOUT$.txt", u"nul..."})
+  for (const char16_t* dev : {u"CON", u"con.txt", u"Nul", u"nul.tar.gz", u"AUX .c", u"prn", u"COM1", u"com9.x", u"LPT0",
+                              u"COM\u00B9", u"conin$", u"CONOUT$.txt", u"nul..."})
     EXPECT_TRUE(ov::is_reserved_device_name(dev)) << Show(dev);
   for (const char16_t* name : {u"CONS", u"nul_", u"COM10", u"com", u"xnul", u"a.con", u"LPT"})
     EXPECT_FALSE(ov::is_reserved_device_name(name)) << Show(name);
@@ -984,9 +1001,9 @@ TEST(ExtractCommand, UnsafeMemberPathsStayBelowTheDestination) {
   u16string absStored = U(abs);
   for (char16_t& c : absStored)
     if (c == u'\\') c = u'/';
-  Archive arc({Member{u"ok/a.txt", "a"}, Member{u"../up.txt", "u"}, Member{absStored, "abs"},
-               Member{u"d/nul.txt", "n"}, Member{u"COM1", "c"}, Member{u"x.txt:ads", "s"},
-               Member{u"C:/drive.txt", "d"}, Member{u"//server/share/unc.txt", "unc"}});
+  Archive arc({Member{u"ok/a.txt", "a"}, Member{u"../up.txt", "u"}, Member{absStored, "abs"}, Member{u"d/nul.txt", "n"},
+               Member{u"COM1", "c"}, Member{u"x.txt:ads", "s"}, Member{u"C:/drive.txt", "d"},
+               Member{u"//server/share/unc.txt", "unc"}});
   dir.write(L"a.lzh", arc.bytes);
   const std::wstring out = dir.path() + L"\\out\\";
   for (const wchar_t* boxes : {L"-gm1", L"-gm0"}) {
@@ -1017,7 +1034,8 @@ TEST(ExtractCommand, SpecialDirectoryValue) {
   Archive arc({Member{u"%WORK%/w.txt", "w"}});
   dir.write(L"a.lzh", arc.bytes);
   CreateDirectoryW(dir.file(L"work").c_str(), nullptr);
-  const std::wstring line = L"x -gm1 -w" + dir.file(L"work") + L"\\ " + dir.file(L"a.lzh") + L" " + dir.path() + L"\\out\\";
+  const std::wstring line =
+      L"x -gm1 -w" + dir.file(L"work") + L"\\ " + dir.file(L"a.lzh") + L" " + dir.path() + L"\\out\\";
   {
     ovtest::EngineDll dll;
     dll.RunW(line);

@@ -545,6 +545,43 @@ TEST(DriverMessages, RefusalTexts) {
     EXPECT_EQ(LoadStatusMessage(silent, L"x.dll", 2, 1, 2), L"") << silent;
 }
 
+TEST(DriverSystem, ConditionsLoaderAndSystemLibraries) {
+  ClassifySystemConditions();
+  const SystemConditions& c = systemConditions();
+  EXPECT_TRUE(c.ntLine);
+  EXPECT_TRUE(c.windowsXpOrLater);
+  EXPECT_TRUE(c.newShell);
+  EXPECT_FALSE(c.windows9x || c.windows95 || c.win32s);
+  EXPECT_EQ(c.conversionCodePage, static_cast<UINT>(CP_THREAD_ACP));
+
+  // Without SetDllDirectoryW the path SearchPath finds is loaded.
+  LibraryState& lib = libraryState();
+  const bool saved = lib.searchPathLoading;
+  lib.searchPathLoading = true;
+  wchar_t cwd[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, cwd);
+  DWORD error = 0;
+  HMODULE m = LoadArchiverLibrary(L"ovlzh32.dll", &error);
+  EXPECT_NE(m, nullptr) << error;
+  if (m) FreeLibrary(m);
+  EXPECT_EQ(LoadArchiverLibrary(L"no-such-archiver.dll", &error), nullptr);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  wchar_t after[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, after);
+  EXPECT_STREQ(after, cwd) << "the current directory is restored";
+  lib.searchPathLoading = saved;
+
+  ASSERT_TRUE(BindSystemLibraries());
+  const SystemLibraries& s = systemLibraries();
+  EXPECT_NE(s.shBrowseForFolder, nullptr);
+  EXPECT_NE(s.doDragDrop, nullptr);
+  EXPECT_NE(s.getDiskFreeSpaceExA, nullptr);
+  EXPECT_NE(s.trackMouseEvent, nullptr);
+  EXPECT_TRUE(s.commonControls);
+  ReleaseSystemLibraries();
+  EXPECT_EQ(systemLibraries().shell32, nullptr);
+}
+
 BOOL CALLBACK LongestStatic(HWND child, LPARAM param) {
   if (ovtest::WindowClass(child) == L"Static") {
     std::wstring t = ovtest::WindowText(child);
