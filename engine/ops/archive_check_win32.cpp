@@ -7,6 +7,7 @@
 #include "engine/format/archive_scan.h"
 #include "engine/format/header_read.h"
 #include "engine/format/lzh_header.h"
+#include "engine/ops/extract_win32.h"
 #include "engine/ops/file_object_win32.h"
 #include "engine/ops/file_seek_source_win32.h"
 
@@ -18,6 +19,23 @@ struct FileCloser {
   ~FileCloser() {
     if (f) FileClose(f);
   }
+};
+
+// The data test of the full check: each member's data lie just before the
+// next header; decode them and compare the CRC.
+class MemberDataTest final : public GetStyleHooks {
+ public:
+  explicit MemberDataTest(const LzhHeader& h) : h_(h) {}
+  uint32_t test_member(SeekableSource& src, uint64_t, const HeaderHit& hit) override {
+    if (hit.endMark || h_.qwPackedSize > hit.nextPos) return ERR_PACKED_BROKEN;
+    if (!src.seek(hit.nextPos - h_.qwPackedSize)) return ERR_SET_POINTER;
+    uint32_t rc = member_test(h_, src);
+    if (!src.seek(hit.nextPos)) return ERR_SET_POINTER;
+    return rc;
+  }
+
+ private:
+  const LzhHeader& h_;
 };
 
 }  // namespace
@@ -40,7 +58,8 @@ uint32_t check_archive_file(u16view path, unsigned mode, uint32_t* members, int*
   hopt.time.bUse2106 = settings.Use2106 == 1;
   LzhHeader header;
   GethdrProbe probe(hopt, header);
-  GetStyleResult r = getstyle(src, FileSize(f), mode, first_header_options(cs.opt), probe);
+  MemberDataTest dataTest(header);
+  GetStyleResult r = getstyle(src, FileSize(f), mode, first_header_options(cs.opt), probe, &dataTest);
   if (members) *members = r.members;
   if (style) *style = r.sfx.style;
   if (r.bFatal) {

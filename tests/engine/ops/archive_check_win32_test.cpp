@@ -8,12 +8,13 @@
 #include "engine/command/command_main_win32.h"
 #include "engine/command/error_codes.h"
 #include "engine/command/fatal_error.h"
+#include "engine/codec/crc16.h"
 #include "engine/command/settings_win32.h"
 
 namespace {
 
 // A level-0 member stored with -lh0-.
-std::string StoredMember(const std::string& name, const std::string& data) {
+std::string StoredMember(const std::string& name, const std::string& data, bool rightCrc = false) {
   std::string h;
   h += static_cast<char>(22 + name.size());
   h += '\0';
@@ -28,7 +29,9 @@ std::string StoredMember(const std::string& name, const std::string& data) {
   h += '\0';
   h += static_cast<char>(name.size());
   h += name;
-  h += std::string(2, '\0');  // CRC of the data: not looked at by the header check
+  uint16_t crc = rightCrc ? ov::crc16_update(0, reinterpret_cast<const uint8_t*>(data.data()), data.size()) : 0;
+  h += static_cast<char>(crc & 0xFF);
+  h += static_cast<char>(crc >> 8);
   unsigned sum = 0;
   for (size_t i = 2; i < h.size(); ++i) sum += static_cast<unsigned char>(h[i]);
   h[1] = static_cast<char>(sum);
@@ -70,6 +73,17 @@ TEST(ArchiveCheckCommand, CountsMembersAndRefusesNonArchives) {
   broken[StoredMember("a.txt", "hello").size() + 1] ^= 0x55;  // checksum of the second header
   dir.write(L"broken.lzh", broken);
   EXPECT_NE(RunCheck(dir.file(L"broken.lzh"), 1, &members), 0u);
+}
+
+TEST(ArchiveCheckCommand, FullCheckDecodesEveryMember) {
+  ovtest::TempDir dir;
+  dir.write(L"good.lzh", StoredMember("a.txt", "hello", true) + StoredMember("b.txt", "world!", true) + '\0');
+  dir.write(L"bad.lzh", StoredMember("a.txt", "hello", true) + StoredMember("b.txt", "world!", false) + '\0');
+  uint32_t members = 0;
+  EXPECT_EQ(RunCheck(dir.file(L"good.lzh"), 2, &members), 0u);
+  EXPECT_EQ(members, 2u);
+  EXPECT_EQ(RunCheck(dir.file(L"bad.lzh"), 2, &members), ov::ERR_PACKED_BROKEN);
+  EXPECT_EQ(RunCheck(dir.file(L"bad.lzh"), 1, &members), 0u);  // headers alone are fine
 }
 
 }  // namespace
