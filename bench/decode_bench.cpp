@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 
 namespace {
 
@@ -321,31 +321,43 @@ int main(int argc, char** argv) {
       char label[8];
       std::snprintf(label, sizeof label, "-lh%d-", m.method);
 
+      // Rounds of one run each, ours and every peer in turn, so that all of
+      // them meet the same load on the machine; the best of the rounds counts.
+      std::vector<const Peer*> rivals;
+      for (const Peer* p : present)
+        if (m.method != 1 || p->lh1) rivals.push_back(p);
       double ours = 1e30;
+      std::vector<double> best(rivals.size(), 1e30);
       bool good = true;
-      for (int i = 0; i < kRuns; ++i) {
+      for (int round = 0; round < kRuns; ++round) {
         auto t = Clock::now();
         ov::DecodeResult r = decode_once(arc, m);
         ours = std::min(ours, seconds_since(t));
         good = good && r.error == 0 && r.crc == m.crc && r.produced == m.original;
+        for (size_t k = 0; k < rivals.size(); ++k) {
+          if (best[k] < 0) continue;
+          char cmd[1024];
+          std::snprintf(cmd, sizeof cmd, rivals[k]->cmd, arc.c_str());
+          double tp = time_command(cmd, 1);
+          best[k] = tp < 0 ? -1 : std::min(best[k], tp);
+        }
       }
       std::printf("%-9s %-6s %7.1f %5.1f%% %9.1f", c.name, label, size_mb,
                   100.0 * static_cast<double>(m.packed) / static_cast<double>(m.original), size_mb / ours);
       double fastest = 0;
       for (const Peer* p : present) {
-        if (m.method == 1 && !p->lh1) {
+        auto it = std::find(rivals.begin(), rivals.end(), p);
+        if (it == rivals.end()) {
           std::printf(" %9s", "-");
           continue;
         }
-        char cmd[1024];
-        std::snprintf(cmd, sizeof cmd, p->cmd, arc.c_str());
-        double t = time_command(cmd, kRuns);
-        if (t < 0) {
+        double tp = best[static_cast<size_t>(it - rivals.begin())];
+        if (tp < 0) {
           std::printf(" %9s", "failed");
           continue;
         }
-        fastest = std::max(fastest, size_mb / t);
-        std::printf(" %9.1f", size_mb / t);
+        fastest = std::max(fastest, size_mb / tp);
+        std::printf(" %9.1f", size_mb / tp);
       }
       if (fastest > 0) {
         double ratio = (size_mb / ours) / fastest;

@@ -113,3 +113,7 @@ target_compile_options(listing_bench_win32 PRIVATE ${OV_WARNINGS} -O2)
 target_link_options(listing_bench_win32 PRIVATE ${OV_STATIC_LINK})
 target_link_libraries(listing_bench_win32 PRIVATE ovengine_whitebox)
 add_dependencies(listing_bench_win32 ovlzh32)
+
+# Resource scripts included by the main ones are not scanned for changes.
+file(GLOB OV_ENGINE_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/ovlzh32_*.rc ${CMAKE_SOURCE_DIR}/resources/*.cur)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/ovlzh32.rc PROPERTIES OBJECT_DEPENDS "${OV_ENGINE_RC_PARTS}")

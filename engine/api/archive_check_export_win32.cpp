@@ -53,7 +53,10 @@ u16string quoted_archive_name(u16view name) {
 CheckOutcome run_check(const void* name, unsigned mode, bool wide, const char* exportName) {
   CheckOutcome out;
   CallState& cs = call_state();
-  if (Init2(nullptr)) return out;
+  if (uint32_t e = Init2(nullptr)) {
+    last_error().engine = e;
+    return out;
+  }
   cs.bWideExport = wide;
   cs.exportName = exportName;
   alloc_call_enter();

@@ -56,9 +56,11 @@ HandleModule& module() {
 const wchar_t* W(const char16_t* s) { return reinterpret_cast<const wchar_t*>(s); }
 const char16_t* U(const wchar_t* s) { return reinterpret_cast<const char16_t*>(s); }
 
-class FileSeekSource final : public SeekableSource {
+// The archive for the scanner and the header reader. The end of the file is
+// no read failure here: a file without a header is "no archive" (0x801B).
+class ArchiveSource final : public SeekableSource {
  public:
-  explicit FileSeekSource(FileObject* f) : f_(f) {}
+  explicit ArchiveSource(FileObject* f) : f_(f) {}
   size_t read(uint8_t* dst, size_t n) override {
     size_t got = 0;
     if (!FileRead(f_, dst, n, &got) && last_error().system != SYS_HANDLE_EOF) failed_ = true;
@@ -201,7 +203,7 @@ void show_bad_header(const u16string& path) {
 int search_step(ArchiveHandleBlock* b) {
   HandleModule& g = module();
   CallState& cs = call_state();
-  FileSeekSource src(g.file);
+  ArchiveSource src(g.file);
   const HeaderReadOptions hopt = header_read_options(cs.opt, g.archiveCodePage);
   const MatchMode mm = match_mode(cs.opt);
   uint64_t pos = b->qwReadPos;
@@ -301,7 +303,7 @@ uint32_t open_work(ArchiveHandleBlock* b, const void* name, bool wide, u16string
   b->ftArcAccess = a;
   b->ftArcWrite = w;
 
-  FileSeekSource src(g.file);
+  ArchiveSource src(g.file);
   SfxType sfx;
   if (uint32_t e = CheckSFXType(src, size, sfx)) return e;
   const HeaderReadOptions hopt = header_read_options(call_state().opt, g.archiveCodePage);

@@ -18,22 +18,23 @@ namespace {
 
 constexpr WORD kSubVersion = 102;
 
-struct CursorState {
+// The Win32 side of the run state: the cursors and the progress dialog
+// that the yield routine serves.
+struct RunWindows {
   HCURSOR engine = nullptr;  // "OvLzhCSR"
   HCURSOR saved = nullptr;   // the client's cursor while the engine's is up
   bool loaded = false;
   bool isSaved = false;
+  HWND progressDialog = nullptr;
 };
 
-CursorState& cursor_state() {
-  static CursorState c;
-  return c;
+RunWindows& run_windows() {
+  static RunWindows w;
+  return w;
 }
 
-HWND g_yieldDialog = nullptr;
-
 HCURSOR engine_cursor() {
-  CursorState& c = cursor_state();
+  RunWindows& c = run_windows();
   if (!c.loaded) {
     c.loaded = true;
     c.engine = LoadCursorW(g_engineModule, L"OvLzhCSR");
@@ -59,13 +60,14 @@ void pump_pending_messages() {
       PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
-    if (g_yieldDialog && IsWindow(g_yieldDialog) && IsDialogMessageW(g_yieldDialog, &msg)) continue;
+    HWND dialog = run_windows().progressDialog;
+    if (dialog && IsWindow(dialog) && IsDialogMessageW(dialog, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
 }
 
-void set_yield_dialog(void* dialog) { g_yieldDialog = static_cast<HWND>(dialog); }
+void set_yield_dialog(void* dialog) { run_windows().progressDialog = static_cast<HWND>(dialog); }
 
 int yield_pause_ms(int backgroundMode, int yieldFactor) {
   if (backgroundMode == 0 && yieldFactor <= 8) return -1;
@@ -91,7 +93,7 @@ void engine_yield() {
 
 void run_state_begin_call() {
   RunState& rs = run_state();
-  CursorState& c = cursor_state();
+  RunWindows& c = run_windows();
   rs.cancel = false;
   if (rs.cursorMode != 1) return;
   HCURSOR engine = engine_cursor();
@@ -105,7 +107,7 @@ void run_state_begin_call() {
 }
 
 void run_state_end_call() {
-  CursorState& c = cursor_state();
+  RunWindows& c = run_windows();
   if (!c.isSaved || call_state().bHandleOpen) return;
   SetCursor(c.saved);
   c.isSaved = false;

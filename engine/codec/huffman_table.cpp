@@ -31,7 +31,7 @@ bool short_code_overflows(unsigned symbol_count, const uint8_t* lengths, unsigne
 
 void HuffmanTable::set_single(unsigned symbol) {
   size_t n = size_t{1} << primary_bits;
-  for (size_t i = 0; i < n; ++i) entries[i] = symbol;  // length 0: no bits
+  for (size_t i = 0; i < n; ++i) entries[i] = symbol << 16;  // length 0: no bits
 }
 
 TableError make_table(unsigned symbol_count, const uint8_t* lengths, unsigned table_bits, HuffmanTable& table) {
@@ -72,7 +72,7 @@ TableError make_table(unsigned symbol_count, const uint8_t* lengths, unsigned ta
     unsigned s = sorted[i];
     unsigned len = lengths[s];
     if (len <= p) {
-      uint32_t leaf = s | (len << 16);
+      uint32_t leaf = (s << 16) | len;
       size_t from = code >> (16 - p), to = (code + (1u << (16 - len))) >> (16 - p);
       for (size_t e = from; e < to; ++e) table.entries[e] = leaf;
       code += 1u << (16 - len);
@@ -93,11 +93,11 @@ TableError make_table(unsigned symbol_count, const uint8_t* lengths, unsigned ta
     unsigned d = lengths[sorted[last]] - p;
     size_t size = size_t{1} << d;
     if (next_sub + size > table.capacity) return {ERR_HUFFMAN_CODE, "make_table"};
-    table.entries[slot] = HuffmanTable::kSlow | (d << 16) | static_cast<uint32_t>(next_sub);
+    table.entries[slot] = HuffmanTable::kSlow | d | (static_cast<uint32_t>(next_sub) << 16);
     for (; i <= last; ++i) {
       s = sorted[i];
       len = lengths[s];
-      uint32_t leaf = s | (len << 16);
+      uint32_t leaf = (s << 16) | len;
       // The code's bits after the primary ones, as a d-bit index.
       uint32_t low = (code << p) & 0xFFFF;
       size_t from = low >> (16 - d), n = size_t{1} << (d - (len - p));

@@ -19,10 +19,12 @@
 //
 // Layout: a primary table indexed by the next `primary_bits` bits, followed by
 // subtables for the codes that are longer. An entry is
-//   leaf:      symbol in bits 0..15, code length in bits 16..20;
-//   subtable:  kSlow set, offset of the subtable in bits 0..15, its index bits
-//              in bits 16..20;
+//   leaf:      code length in bits 0..4, symbol in bits 16..31;
+//   subtable:  kSlow set, its index bits in bits 0..4, its offset in bits
+//              16..31;
 //   invalid:   kSlow | kInvalid (only in an empty table).
+// Bits 5..13 are always clear, so a leaf's low byte is its length as it
+// stands (the shift of the bit buffer needs no masking).
 // Every walk of a table built from a complete code ends within 16 bits.
 #pragma once
 #include <cstddef>
@@ -33,8 +35,8 @@
 namespace ov {
 
 struct HuffmanTable {
-  static constexpr uint32_t kSlow = 0x80000000u;
-  static constexpr uint32_t kInvalid = 0x40000000u;
+  static constexpr uint32_t kSlow = 0x8000u;
+  static constexpr uint32_t kInvalid = 0x4000u;
 
   uint32_t* entries = nullptr;  // primary table, then subtables
   size_t capacity = 0;
@@ -62,11 +64,11 @@ struct HuffmanTable {
     uint32_t e = entries[w >> (64 - p)];
     if (e & kSlow) {
       if (e & kInvalid) return -1;
-      unsigned d = (e >> 16) & 0x1F;
-      e = entries[(e & 0xFFFF) + ((w << p) >> (64 - d))];
+      unsigned d = e & 0x1F;
+      e = entries[(e >> 16) + ((w << p) >> (64 - d))];
     }
-    br.drop((e >> 16) & 0x1F);
-    return static_cast<int>(e & 0xFFFF);
+    br.drop(e & 0x3F);
+    return static_cast<int>(e >> 16);
   }
 };
 

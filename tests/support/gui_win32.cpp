@@ -72,6 +72,21 @@ BOOL CALLBACK FindStaticText(HWND child, LPARAM param) {
 }
 
 HWND g_pendingBox = nullptr;
+// Boxes already answered: a box can be activated again (focus moving between
+// the windows of tests running side by side) before it has closed.
+std::vector<HWND> g_answered;
+
+bool AlreadyAnswered(HWND box) {
+  std::vector<HWND> alive;
+  bool seen = false;
+  for (HWND h : g_answered) {
+    if (!IsWindow(h)) continue;
+    alive.push_back(h);
+    if (h == box) seen = true;
+  }
+  g_answered.swap(alive);
+  return seen;
+}
 
 // Runs inside the box's own message loop, once its texts are in place.
 void CALLBACK AnswerBox(HWND, UINT, UINT_PTR timer, DWORD) {
@@ -79,6 +94,7 @@ void CALLBACK AnswerBox(HWND, UINT, UINT_PTR timer, DWORD) {
   HWND box = g_pendingBox;
   g_pendingBox = nullptr;
   if (!box || !g_catcher || !IsWindow(box)) return;
+  g_answered.push_back(box);
   MessageBoxCatcher::Box b;
   b.caption = WindowText(box);
   EnumChildWindows(box, FindStaticText, reinterpret_cast<LPARAM>(&b.text));
@@ -90,7 +106,7 @@ void CALLBACK AnswerBox(HWND, UINT, UINT_PTR timer, DWORD) {
 LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_ACTIVATE && g_catcher && !g_pendingBox) {
     HWND box = reinterpret_cast<HWND>(wParam);
-    if (WindowClass(box) == L"#32770") {
+    if (WindowClass(box) == L"#32770" && !AlreadyAnswered(box)) {
       g_pendingBox = box;
       SetTimer(nullptr, 0, 10, AnswerBox);
     }

@@ -274,6 +274,7 @@ TEST_F(QueryClient, OneHandleAtATimeAndNoCommandWhileOpen) {
   EXPECT_EQ(sys, 170u);
   EXPECT_EQ(dll.RunW(L"L -gm1 " + archive), 0x801F);
   EXPECT_EQ(api.CheckArchiveW(archive.c_str(), 0), FALSE);
+  EXPECT_EQ(api.Last(), 0x801F);
   EXPECT_EQ(api.GetFileCountW(archive.c_str()), -1);
   BYTE buf[16];
   EXPECT_EQ(api.ExtractMemW(nullptr, (archive + L" readme.txt").c_str(), buf, sizeof buf, nullptr, nullptr, nullptr),
