@@ -7,6 +7,7 @@
 #include "engine/command/system_hooks_win32.h"
 #include "engine/base/tagged_alloc.h"
 #include "engine/base/tagged_alloc_win32.h"
+#include "engine/ui/question_dialogs_win32.h"
 
 namespace ov {
 void install_win32_time_zone_hooks();
@@ -23,6 +24,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
       ov::install_win32_time_zone_hooks();
       ov::install_win32_leak_reporter();
       ov::messages_process_attach(instance);
+      ov::init_dialog_font();
+      ov::install_questions(&ov::dialog_questions());
       break;
     case DLL_PROCESS_DETACH:
       ov::messages_process_detach();

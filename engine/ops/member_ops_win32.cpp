@@ -1,5 +1,7 @@
 #include "engine/ops/member_ops.h"
 
+#include "engine/ops/member_edit_win32.h"
+
 namespace ov {
 namespace {
 
@@ -15,7 +17,7 @@ MemberOps default_member_ops() {
 }
 
 MemberOps& member_ops() {
-  static MemberOps ops = default_member_ops();
+  static MemberOps ops = packing_member_ops();
   return ops;
 }
 

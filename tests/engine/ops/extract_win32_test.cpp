@@ -1015,10 +1015,27 @@ TEST(ExtractCommand, UnsafeMemberPathsStayBelowTheDestination) {
     dll.RunW(std::wstring(L"x ") + boxes + L" " + dir.file(L"a.lzh") + L" " + out, &log);
     std::vector<std::wstring> files = Files(dir.path());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::wstring>{L"a.lzh", L"out\\ok\\a.txt"})) << ovtest::Utf8(log);
-    EXPECT_TRUE(catcher.boxes.empty());
-    EXPECT_NE(log.find(L"Found     7 error(s)!"), std::wstring::npos) << ovtest::Utf8(log);
-    DeleteFileW((out + L"ok\\a.txt").c_str());
+    // With message boxes on the absolute-path question comes up once; its
+    // preselected "Assume &Relative path" keeps those names below the destination.
+    const bool asked = std::wstring(boxes) == L"-gm0";
+    std::vector<std::wstring> expected = {L"a.lzh", L"out\\ok\\a.txt"};
+    if (asked) expected.insert(expected.end(), {L"out" + abs, L"out\\drive.txt", L"out\\unc.txt"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected) << ovtest::Utf8(log);
+    // The refused names each bring up the invalid-path question; without a
+    // new name chosen they are skipped.
+    size_t absolute = 0, invalid = 0;
+    for (const auto& b : catcher.boxes) {
+      absolute += b.caption == L"Absolute path";
+      invalid += b.caption == L"Invalid path";
+    }
+    EXPECT_EQ(absolute != 0, asked);
+    EXPECT_EQ(invalid != 0, asked);
+    EXPECT_EQ(catcher.boxes.size(), absolute + invalid);
+    EXPECT_NE(log.find(asked ? L"Found     4 error(s)!" : L"Found     7 error(s)!"), std::wstring::npos)
+        << ovtest::Utf8(log);
+    for (const std::wstring& f : expected)
+      if (f != L"a.lzh") DeleteFileW((dir.path() + L"\\" + f).c_str());
   }
   // The mode that strips roots puts absolute names below the destination too.
   ovtest::EngineDll dll;
