@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/api/member_callback.h"
 #include "engine/codec/encoder.h"
 #include "engine/command/call_state.h"
 #include "engine/command/engine_settings.h"
@@ -132,7 +133,14 @@ int ShareCheck(u16view path) {
   return 1;
 }
 
-int freeze_fb(FileObject* out, u16view sourcePath, u16view storedNameIn, const PackPermissions& perm) {
+int freeze_fb(FileObject* out, u16view sourcePathIn, u16view storedNameIn, const PackPermissions& perm) {
+  u16string source(sourcePathIn);
+  if (MemberCallbackHook hook = member_callback_state().hook) {
+    LzhHeader probe;
+    probe.wszPath = storedNameIn;
+    if (!hook(kMemberEventUpdate, probe, source) || source.empty()) return 0;
+  }
+  const u16view sourcePath = source;
   if (!ShareCheck(sourcePath)) return 0;
   const EngineOptions& opt = call_state().opt;
   const std::wstring sp = system_path(sourcePath);

@@ -51,6 +51,19 @@ class Questions {
   // The save-file dialog (filter "*.*"), starting at `initial`; true and the
   // chosen path (system separators allowed) when the user picked one.
   virtual bool choose_file_name(u16view initial, u16string& chosen) = 0;
+  // Command D: "Delete %s?" (caption "Delete a file"), with the prepared
+  // text; true for Yes. Nobody to ask: Yes.
+  virtual bool delete_member(u16view text) {
+    (void)text;
+    return true;
+  }
+  // Command N: the new name of the member `oldName`; false (or an empty
+  // name) keeps the member as it is. Nobody to ask: false.
+  virtual bool new_member_name(u16view oldName, u16string& name) {
+    (void)oldName;
+    (void)name;
+    return false;
+  }
   // "CRC Error!\r\nDelete %s?" (caption "Delete File"): true for Yes.
   virtual bool delete_after_crc_error(u16view text) = 0;
   // "Continue Process?" (caption "Continue"): false ends the command.

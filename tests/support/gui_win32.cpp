@@ -106,7 +106,9 @@ void CALLBACK AnswerBox(HWND, UINT, UINT_PTR timer, DWORD) {
 LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_ACTIVATE && g_catcher && !g_pendingBox) {
     HWND box = reinterpret_cast<HWND>(wParam);
-    if (WindowClass(box) == L"#32770" && !AlreadyAnswered(box)) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(box, &pid);  // activations of other processes' windows come here too
+    if (pid == GetCurrentProcessId() && WindowClass(box) == L"#32770" && !AlreadyAnswered(box)) {
       g_pendingBox = box;
       SetTimer(nullptr, 0, 10, AnswerBox);
     }

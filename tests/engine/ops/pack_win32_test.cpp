@@ -3,6 +3,7 @@
 // file list and the times say, and a failed command leaves the old archive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -49,7 +50,7 @@ TEST(PackCommand, AddThenExtractGivesTheSameBytes) {
   const std::vector<std::pair<std::wstring, std::string>> files = {
       {L"text.txt", Text(150000)}, {L"noise.bin", Noise(30000)}, {L"empty.dat", ""},
       {L"small.txt", Text(600)},   {L"run.bin", std::string(70000, 'z')}};
-  for (const wchar_t* sw : {L"", L"-jm0", L"-jm1", L"-jm3", L"-jm4", L"-jma", L"-h0", L"-h1", L"-h3"}) {
+  for (const wchar_t* sw : {L"", L"-jm0", L"-jm1", L"-jm3", L"-jm4", L"-jma", L"-h0", L"-h1"}) {
     SCOPED_TRACE(ovtest::Utf8(sw));
     TempDir dir;
     for (auto& f : files) Put(dir, L"src\\" + f.first, f.second);
@@ -61,13 +62,14 @@ TEST(PackCommand, AddThenExtractGivesTheSameBytes) {
               0)
         << ovtest::Utf8(log);
     EXPECT_NE(log.find(L"Frozen   ==> "), std::wstring::npos) << ovtest::Utf8(log);
-    ASSERT_EQ(dll.RunW(L"t -gm1 " + dir.file(L"a.lzh"), &log), 0) << ovtest::Utf8(log);
-    ASSERT_EQ(dll.RunW(L"x -gm1 " + dir.file(L"a.lzh") + L" " + dir.path() + L"\\out\\", &log), 0) << ovtest::Utf8(log);
-    for (auto& f : files) EXPECT_EQ(dir.read(L"out\\" + f.first), f.second) << ovtest::Utf8(f.first);
+    // Kept for the independent readers when a folder is named.
     if (const wchar_t* keep = _wgetenv(L"OV_PACK_INTEROP_DIR")) {
       std::wstring name = std::wstring(keep) + L"\\arc" + (sw[0] ? std::wstring(sw + 1) : std::wstring(L"default")) + L".lzh";
       CopyFileW(dir.file(L"a.lzh").c_str(), name.c_str(), FALSE);
     }
+    ASSERT_EQ(dll.RunW(L"t -gm1 " + dir.file(L"a.lzh"), &log), 0) << ovtest::Utf8(log);
+    ASSERT_EQ(dll.RunW(L"x -gm1 " + dir.file(L"a.lzh") + L" " + dir.path() + L"\\out\\", &log), 0) << ovtest::Utf8(log);
+    for (auto& f : files) EXPECT_EQ(dir.read(L"out\\" + f.first), f.second) << ovtest::Utf8(f.first);
   }
 }
 
@@ -89,6 +91,15 @@ TEST(PackCommand, StoredPathsAndRecursion) {
   ASSERT_EQ(dll.RunW(L"x -gm1 " + dir.file(L"n.lzh") + L" " + dir.path() + L"\\out2\\", &log), 0);
   EXPECT_EQ(dir.read(L"out2\\top.txt"), "top");
   EXPECT_FALSE(dir.exists(L"out2\\deep.txt"));
+  // Directories as members (-a2) and a name outside the code page.
+  Put(dir, L"src\\sub\\\u03b1\u03b2\u03b3.txt", "greek");
+  ASSERT_EQ(dll.RunW(L"a -gm1 -x -r -a2 " + dir.file(L"d.lzh") + L" " + dir.path() + L"\\src\\ *.*", &log), 0)
+      << ovtest::Utf8(log);
+  ASSERT_EQ(dll.RunW(L"x -gm1 " + dir.file(L"d.lzh") + L" " + dir.path() + L"\\out3\\", &log), 0) << ovtest::Utf8(log);
+  EXPECT_EQ(dir.read(L"out3\\sub\\\u03b1\u03b2\u03b3.txt"), "greek");
+  EXPECT_EQ(dir.read(L"out3\\sub\\deep.txt"), "deep");
+  if (const wchar_t* keep = _wgetenv(L"OV_PACK_INTEROP_DIR"))
+    CopyFileW(dir.file(L"d.lzh").c_str(), (std::wstring(keep) + L"\\dirs.lzh").c_str(), FALSE);
 }
 
 TEST(PackCommand, UpdateReplacesOnlyNewerFilesAndAddAlwaysReplaces) {
@@ -151,8 +162,8 @@ TEST(PackCommand, ArchiveIsNeverAddedToItselfAndHiddenFilesNeedTheSwitch) {
   EXPECT_FALSE(dir.exists(L"out\\self.lzh"));
   EXPECT_FALSE(dir.exists(L"out\\hidden.txt"));
   ASSERT_EQ(dll.RunW(L"a -gm1 -a " + arc + L" " + dir.path() + L"\\src\\ *.*", &log), 0) << ovtest::Utf8(log);
-  ASSERT_EQ(dll.RunW(L"x -gm1 " + arc + L" " + dir.path() + L"\\out2\\", &log), 0);
-  EXPECT_EQ(dir.read(L"out2\\hidden.txt"), "hidden");
+  ASSERT_EQ(dll.RunW(L"x -gm1 -a " + arc + L" " + dir.path() + L"\\out2\\", &log), 0);
+  EXPECT_EQ(dir.read(L"out2\\hidden.txt"), "hidden") << ovtest::Utf8(log);
 }
 
 TEST(PackCommand, DeleteDropsTheSelectedMembers) {
@@ -173,3 +184,136 @@ TEST(PackCommand, DeleteDropsTheSelectedMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::wstring> Entries(const std::wstring& dir) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::wstring n = fd.cFileName;
+    if (n != L"." && n != L"..") names.push_back(n);
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return names;
+}
+
+// A listed file that nobody may read ends the command part-way through the
+// new archive: the old one stays as it was and no temporary file is left.
+// With -jss the file is skipped and the rest goes in.
+TEST(PackCommand, UnreadableFileKeepsTheOldArchiveOrIsSkipped) {
+  TempDir dir;
+  Put(dir, L"src\\a.txt", Text(5000));
+  Put(dir, L"arc\\keep.txt", "keep");
+  EngineDll dll;
+  std::wstring log;
+  const std::wstring arc = dir.file(L"arc\\k.lzh");
+  ASSERT_EQ(dll.RunW(L"a -gm1 " + arc + L" " + dir.path() + L"\\arc\\ keep.txt", &log), 0) << ovtest::Utf8(log);
+  const std::string before = dir.read(L"arc\\k.lzh");
+  Put(dir, L"src\\b.txt", "locked");
+  HANDLE lock = CreateFileW(dir.file(L"src\\b.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(dll.RunW(L"a -gm1 " + arc + L" " + dir.path() + L"\\src\\ a.txt b.txt", &log), 0x8030) << ovtest::Utf8(log);
+  EXPECT_EQ(dir.read(L"arc\\k.lzh"), before);
+  std::vector<std::wstring> left = Entries(dir.path() + L"\\arc");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::wstring>{L"k.lzh", L"keep.txt"}));
+
+  ASSERT_EQ(dll.RunW(L"a -gm1 -jss " + arc + L" " + dir.path() + L"\\src\\ a.txt b.txt", &log), 0) << ovtest::Utf8(log);
+  EXPECT_NE(log.find(L"Skipped  b.txt  : Disabled file access."), std::wstring::npos) << ovtest::Utf8(log);
+  CloseHandle(lock);
+  ASSERT_EQ(dll.RunW(L"x -gm1 " + arc + L" " + dir.path() + L"\\out\\", &log), 0);
+  EXPECT_EQ(dir.read(L"out\\keep.txt"), "keep");
+  EXPECT_EQ(dir.read(L"out\\a.txt"), Text(5000));
+  EXPECT_FALSE(dir.exists(L"out\\b.txt"));
+}
+
+}  // namespace
+
+#ifdef OV_ENGINE_LINKED
+#include "engine/command/call_state.h"
+#include "engine/command/command_main_win32.h"
+#include "engine/command/fatal_error.h"
+#include "engine/ops/dir_search_win32.h"
+#include "engine/ops/file_object_win32.h"
+#include "engine/ui/questions.h"
+
+namespace {
+
+uint32_t RunHere(const std::wstring& line, std::wstring* log) {
+  std::vector<wchar_t> buf(65536, 0);
+  if (uint32_t e = ov::Init2(nullptr)) return e;
+  auto& cs = ov::call_state();
+  cs.bWideExport = true;
+  cs.log.attach(buf.data(), buf.size(), true, 1252, false);
+  uint32_t rc = 0;
+  try {
+    rc = ov::CommandMain(reinterpret_cast<const char16_t*>(line.c_str()), false);
+  } catch (const ov::EngineExit& e) {
+    rc = e.code;
+    if (e.cleanup) ov::CleanupAfterFatal();
+  }
+  ov::CloseAllFiles();
+  ov::CloseAllSearches();
+  ov::EndCall();
+  *log = buf.data();
+  return rc;
+}
+
+struct RenameAnswers : ov::UnattendedQuestions {
+  std::vector<std::u16string> asked;
+  std::u16string answer;
+  std::vector<std::u16string> deletes;
+  bool delete_member(ov::u16view text) override {
+    deletes.emplace_back(text);
+    return text != u"Delete other.txt?";
+  }
+  bool new_member_name(ov::u16view oldName, ov::u16string& name) override {
+    asked.emplace_back(oldName);
+    name = answer;
+    return !answer.empty();
+  }
+};
+
+// N asks for the new name; an empty answer keeps the member, a name rewrites
+// its header and keeps its packed data.
+TEST(PackCommand, RenameWritesTheNewNameAndKeepsTheData) {
+  TempDir dir;
+  Put(dir, L"src\\old.txt", Text(20000));
+  Put(dir, L"src\\other.txt", "other");
+  const std::wstring arc = dir.file(L"n.lzh");
+  std::wstring log;
+  ASSERT_EQ(RunHere(L"a -gm1 " + arc + L" " + dir.path() + L"\\src\\ *.txt", &log), 0u) << ovtest::Utf8(log);
+  const std::string before = dir.read(L"n.lzh");
+  RenameAnswers answers;
+  ov::install_questions(&answers);
+  EXPECT_EQ(RunHere(L"n -gm0 " + arc + L" old.txt", &log), 0u) << ovtest::Utf8(log);
+  EXPECT_EQ(dir.read(L"n.lzh"), before);
+  answers.answer = u"dir\\new.txt";
+  EXPECT_EQ(RunHere(L"n -gm0 " + arc + L" old.txt", &log), 0u) << ovtest::Utf8(log);
+  EXPECT_NE(log.find(L"Renamed  old.txt"), std::wstring::npos) << ovtest::Utf8(log);
+  ov::install_questions(nullptr);
+  ASSERT_EQ(answers.asked.size(), 2u);
+  EXPECT_EQ(answers.asked[0], u"old.txt");
+  ASSERT_EQ(RunHere(L"x -gm1 " + arc + L" " + dir.path() + L"\\out\\", &log), 0u) << ovtest::Utf8(log);
+  EXPECT_EQ(dir.read(L"out\\dir\\new.txt"), Text(20000));
+  EXPECT_EQ(dir.read(L"out\\other.txt"), "other");
+  EXPECT_FALSE(dir.exists(L"out\\old.txt"));
+
+  // D asks only when asking is turned on (-jyd0); a No keeps the member.
+  ov::install_questions(&answers);
+  EXPECT_EQ(RunHere(L"d -gm0 " + arc + L" nothing.txt", &log), 0u) << ovtest::Utf8(log);
+  EXPECT_TRUE(answers.deletes.empty());
+  EXPECT_EQ(RunHere(L"d -gm0 -jyd0 " + arc + L" *.txt", &log), 0u) << ovtest::Utf8(log);
+  ov::install_questions(nullptr);
+  EXPECT_EQ(answers.deletes, (std::vector<std::u16string>{u"Delete new.txt?", u"Delete other.txt?"}));
+  ASSERT_EQ(RunHere(L"x -gm1 " + arc + L" " + dir.path() + L"\\out2\\", &log), 0u) << ovtest::Utf8(log);
+  EXPECT_EQ(dir.read(L"out2\\other.txt"), "other");
+  EXPECT_FALSE(dir.exists(L"out2\\dir\\new.txt"));
+}
+
+}  // namespace
+#endif

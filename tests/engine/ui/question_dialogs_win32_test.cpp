@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,10 +69,15 @@ struct Seen {
   std::wstring caption, text;
   std::wstring labels[4];
   bool enabled[4] = {}, visible[4] = {}, checked[4] = {};
+  int width = 0, textWidth = 0;
 };
 
 // Keeps a picture of a window as a BMP file in the test's folder.
 void Picture(HWND w, const std::wstring& name) {
+  // On top of the other windows on the screen, drawn, then copied.
+  SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Sleep(200);
   RECT r{};
   GetWindowRect(w, &r);
   const int cx = r.right - r.left, cy = r.bottom - r.top;
@@ -89,8 +93,7 @@ void Picture(HWND w, const std::wstring& name) {
   void* bits = nullptr;
   HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(mem, bmp);
-  // The window draws itself, so other windows on the screen stay out of it.
-  PrintWindow(w, mem, 0);
+  BitBlt(mem, 0, 0, cx, cy, screen, r.left, r.top, SRCCOPY);
   GdiFlush();
   const DWORD stride = (cx * 3 + 3) & ~3u, size = stride * cy;
   BITMAPFILEHEADER fh{};
@@ -134,9 +137,11 @@ class Driver {
  public:
   Driver(std::vector<int> picks, std::wstring pictureName)
       : picks_(std::move(picks)), picture_(std::move(pictureName)), thread_([this] { run(); }) {}
-  ~Driver() {
+  ~Driver() { finish(); }
+  // Stops answering; seen is complete afterwards.
+  void finish() {
     done_ = true;
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
   }
   std::vector<Seen> seen;
 
@@ -157,6 +162,11 @@ class Driver {
       Seen s;
       s.caption = Text(d);
       s.text = Text(GetDlgItem(d, 11));
+      RECT wr{}, tr{};
+      GetWindowRect(d, &wr);
+      GetWindowRect(GetDlgItem(d, 11), &tr);
+      s.width = wr.right - wr.left;
+      s.textWidth = tr.right - tr.left;
       for (int i = 0; i < 4; ++i) {
         HWND b = GetDlgItem(d, 21 + i);
         s.labels[i] = Text(b);
@@ -200,14 +210,11 @@ class QuestionDialogs : public ::testing::Test {
     return dir + L"\\" + std::wstring(name, name + strlen(name)) + L".bmp";
   }
   int Run(const std::wstring& switches, std::vector<int> picks, std::vector<Seen>* seen, const char* picture) {
-    int r;
-    {
-      Driver driver(std::move(picks), picture ? Picture(picture) : std::wstring());
-      std::wstring log;
-      r = dll_.RunW(switches + L" -gm0" + L" " + dir_.file(L"a.lzh") + L" " + dir_.path() + L"\\out\\", &log);
-      *seen = driver.seen;
-      if (getenv("OV_SHOW_LOG")) printf("%s\n", ovtest::Utf8(log).c_str());
-    }
+    Driver driver(std::move(picks), picture ? Picture(picture) : std::wstring());
+    std::wstring log;
+    const int r = dll_.RunW(switches + L" -gm0 " + dir_.file(L"a.lzh") + L" " + dir_.path() + L"\\out\\", &log);
+    driver.finish();
+    *seen = driver.seen;
     return r;
   }
   ovtest::EngineDll dll_;
@@ -238,6 +245,26 @@ TEST_F(QuestionDialogs, OverwriteAllSkipKeepsEveryExistingFile) {
   EXPECT_EQ(seen.size(), 1u);
   EXPECT_EQ(dir_.read(L"out\\a.txt"), "new a");
   EXPECT_EQ(dir_.read(L"out\\b.txt"), "new b");
+}
+
+// A line far wider than the text field widens the dialog so that it wraps
+// onto two lines; a short one leaves the template's size.
+TEST_F(QuestionDialogs, LongLinesWidenTheDialog) {
+  const u16string longName = u16string(120, u'n') + u".txt";
+  dir_.write(L"a.lzh", Archive({{u"a.txt", "new a"}, {longName, "new n"}}));
+  CreateDirectoryW((dir_.path() + L"\\out").c_str(), nullptr);
+  const std::wstring longFile = L"out\\" + std::wstring(longName.begin(), longName.end());
+  dir_.write(L"out\\a.txt", "old a");
+  dir_.write(longFile, "old n");
+  MakeOld(dir_.file(L"out\\a.txt"));
+  MakeOld(dir_.file(longFile));
+  std::vector<Seen> seen;
+  Run(L"e", {1, 1}, &seen, "overwrite-long-en");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_GT(seen[1].width, seen[0].width);
+  EXPECT_EQ(seen[1].width - seen[0].width, seen[1].textWidth - seen[0].textWidth);
+  EXPECT_GT(seen[1].textWidth * 2, 600);
+  EXPECT_EQ(dir_.read(longFile), "old n");
 }
 
 TEST_F(QuestionDialogs, OverwriteCancelEndsTheCommand) {
