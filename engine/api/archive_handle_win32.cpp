@@ -437,6 +437,26 @@ void end_search_call() {
   if (!engine_settings().AlwaysOpen) close_archive_file();
 }
 
+// A fatal error inside a search ends it.
+int search_failed(ArchiveHandleBlock* b, const EngineExit& exit) {
+  end_fatal_error(exit);
+  close_archive_file();
+  b->dwSearchState = kSearchDone;
+  return static_cast<int>(exit.code);
+}
+
+// Copies the current member into the client's record (when one is found) and ends the call.
+int deliver_member(ArchiveHandleBlock* b, void* record, bool wide, int rc) {
+  if (record && rc <= 0) {
+    if (wide)
+      copy_record_out<INDIVIDUALINFOW, char16_t>(b->member, static_cast<INDIVIDUALINFOW*>(record));
+    else
+      copy_record_out<INDIVIDUALINFO, char>(b->member, static_cast<INDIVIDUALINFO*>(record));
+  }
+  end_search_call();
+  return rc;
+}
+
 int find_first(HANDLE harc, const void* wildcards, void* record, bool wide) {
   LockedHandle lh(harc);
   if (lh.error()) return static_cast<int>(lh.error());
@@ -461,19 +481,9 @@ int find_first(HANDLE harc, const void* wildcards, void* record, bool wide) {
     g.readState = HeaderReadState{};
     rc = search_step(b);
   } catch (const EngineExit& exit) {
-    end_fatal_error(exit);
-    close_archive_file();
-    b->dwSearchState = kSearchDone;
-    rc = static_cast<int>(exit.code);
+    rc = search_failed(b, exit);
   }
-  if (record && rc <= 0) {
-    if (wide)
-      copy_record_out<INDIVIDUALINFOW, char16_t>(b->member, static_cast<INDIVIDUALINFOW*>(record));
-    else
-      copy_record_out<INDIVIDUALINFO, char>(b->member, static_cast<INDIVIDUALINFO*>(record));
-  }
-  end_search_call();
-  return rc;
+  return deliver_member(b, record, wide, rc);
 }
 
 int find_next(HANDLE harc, void* record, bool wide) {
@@ -489,19 +499,9 @@ int find_next(HANDLE harc, void* record, bool wide) {
     apply_handle_switches(b->dwMode, {});
     rc = search_step(b);
   } catch (const EngineExit& exit) {
-    end_fatal_error(exit);
-    close_archive_file();
-    b->dwSearchState = kSearchDone;
-    rc = static_cast<int>(exit.code);
+    rc = search_failed(b, exit);
   }
-  if (record && rc <= 0) {
-    if (wide)
-      copy_record_out<INDIVIDUALINFOW, char16_t>(b->member, static_cast<INDIVIDUALINFOW*>(record));
-    else
-      copy_record_out<INDIVIDUALINFO, char>(b->member, static_cast<INDIVIDUALINFO*>(record));
-  }
-  end_search_call();
-  return rc;
+  return deliver_member(b, record, wide, rc);
 }
 
 size_t ansi_cut(const std::string& s, size_t maxBytes, unsigned cp) {
