@@ -109,7 +109,7 @@ int ShareCheck(u16view path) {
   const std::wstring sp = system_path(path);
   const DWORD attr = GetFileAttributesW(sp.c_str());
   if (attr == INVALID_FILE_ATTRIBUTES) {
-    log_line(u16string(u"Error    ") + u16string(file_part(path)) + u"  : Listed file not found.");
+    ReportLogLine(ERR_LISTED_NOT_FOUND, path, "ShareCheck", GetLastError());
     return 0;
   }
   if (attr & FILE_ATTRIBUTE_DIRECTORY) return 1;

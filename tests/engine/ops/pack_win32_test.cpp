@@ -234,6 +234,7 @@ TEST(PackCommand, UnreadableFileKeepsTheOldArchiveOrIsSkipped) {
 }  // namespace
 
 #ifdef OV_ENGINE_LINKED
+#include "engine/api/member_callback.h"
 #include "engine/command/call_state.h"
 #include "engine/command/command_main_win32.h"
 #include "engine/command/fatal_error.h"
@@ -313,6 +314,35 @@ TEST(PackCommand, RenameWritesTheNewNameAndKeepsTheData) {
   ASSERT_EQ(RunHere(L"x -gm1 " + arc + L" " + dir.path() + L"\\out2\\", &log), 0u) << ovtest::Utf8(log);
   EXPECT_EQ(dir.read(L"out2\\other.txt"), "other");
   EXPECT_FALSE(dir.exists(L"out2\\dir\\new.txt"));
+}
+
+// The member callback may skip a file or point it elsewhere; a file that is
+// gone by then is logged and skipped.
+TEST(PackCommand, MemberCallbackSkipsOrRedirectsAFile) {
+  TempDir dir;
+  Put(dir, L"src\\a.txt", "a");
+  Put(dir, L"src\\b.txt", "b");
+  Put(dir, L"src\\c.txt", "c");
+  Put(dir, L"elsewhere.txt", "elsewhere");
+  static std::u16string s_missing, s_other;
+  s_missing = reinterpret_cast<const char16_t*>(dir.file(L"gone.txt").c_str());
+  s_other = reinterpret_cast<const char16_t*>(dir.file(L"elsewhere.txt").c_str());
+  ov::member_callback_state().hook = [](uint32_t event, const ov::LzhHeader& h, ov::u16string& file) {
+    if (event != ov::kMemberEventUpdate) return true;
+    if (h.wszPath == u"a.txt") return false;
+    if (h.wszPath == u"b.txt") file = s_missing;
+    if (h.wszPath == u"c.txt") file = s_other;
+    return true;
+  };
+  std::wstring log;
+  const uint32_t rc = RunHere(L"a -gm1 " + dir.file(L"cb.lzh") + L" " + dir.path() + L"\\src\\ *.txt", &log);
+  ov::member_callback_state().hook = nullptr;
+  ASSERT_EQ(rc, 0u) << ovtest::Utf8(log);
+  EXPECT_NE(log.find(L"Listed file not found."), std::wstring::npos) << ovtest::Utf8(log);
+  ASSERT_EQ(RunHere(L"x -gm1 " + dir.file(L"cb.lzh") + L" " + dir.path() + L"\\out\\", &log), 0u);
+  EXPECT_FALSE(dir.exists(L"out\\a.txt"));
+  EXPECT_FALSE(dir.exists(L"out\\b.txt"));
+  EXPECT_EQ(dir.read(L"out\\c.txt"), "elsewhere");
 }
 
 }  // namespace
