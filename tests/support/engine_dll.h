@@ -71,6 +71,9 @@ class TempDir {
   std::wstring path_;
 };
 
+// The names in a folder ("." and ".." left out), in the system's order.
+std::vector<std::wstring> DirectoryNames(const std::wstring& dir);
+
 std::string Narrow(const std::wstring& s);   // UTF-16 to ANSI code page
 std::wstring Widen(const std::string& s);    // ANSI code page to UTF-16
 std::string Utf8(const std::wstring& s);     // for test messages

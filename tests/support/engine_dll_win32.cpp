@@ -158,6 +158,19 @@ bool TempDir::exists(const std::wstring& name) const {
   return GetFileAttributesW(file(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::vector<std::wstring> DirectoryNames(const std::wstring& dir) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::wstring n = fd.cFileName;
+    if (n != L"." && n != L"..") names.push_back(n);
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return names;
+}
+
 std::string Narrow(const std::wstring& s) {
   int n = WideCharToMultiByte(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
   std::string r(n, '\0');

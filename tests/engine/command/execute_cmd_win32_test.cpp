@@ -70,19 +70,6 @@ const std::string kEnd(1, '\0');
 const std::string kPrefix = "STUB" + std::string(60, '\x90');  // bytes in front of the first header
 const std::string kTrailer = "TRAILING BYTES";                 // bytes after the end mark
 
-// Every name in a directory.
-std::vector<std::wstring> Names(const std::wstring& dir) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::wstring n = fd.cFileName;
-    if (n != L"." && n != L"..") names.push_back(n);
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
-  return names;
-}
 
 struct Times {
   FILETIME creation{}, write{};
@@ -146,8 +133,8 @@ TEST(ExecuteCmd, CommandsThatChangeNothingLeaveTheArchiveAsItWas) {
       EXPECT_EQ(U64(t.creation), kOldCreation);
     }
     EXPECT_EQ(U64(t.write), kOldWrite);
-    EXPECT_EQ(Names(dir.path()), std::vector<std::wstring>{L"x.lzh"});
-    EXPECT_TRUE(Names(work.path()).empty());
+    EXPECT_EQ(ovtest::DirectoryNames(dir.path()), std::vector<std::wstring>{L"x.lzh"});
+    EXPECT_TRUE(ovtest::DirectoryNames(work.path()).empty());
   }
 }
 
@@ -155,8 +142,8 @@ TEST(ExecuteCmd, AddingNothingToANewNameMakesNoFile) {
   TempDir dir, work;
   EngineDll dll;
   EXPECT_EQ(dll.RunW(L"a -gm1 -w" + work.path() + L"\\ " + dir.file(L"new.lzh") + L" nofile.txt"), 0);
-  EXPECT_TRUE(Names(dir.path()).empty());
-  EXPECT_TRUE(Names(work.path()).empty());
+  EXPECT_TRUE(ovtest::DirectoryNames(dir.path()).empty());
+  EXPECT_TRUE(ovtest::DirectoryNames(work.path()).empty());
 }
 
 TEST(ExecuteCmd, LogHeadersNameTheArchive) {
@@ -210,7 +197,7 @@ TEST(ExecuteCmd, DamagedHeaderEndsTheCommandUnlessSkipped) {
   // A modifying command puts the archive back.
   EXPECT_EQ(dll.RunW(L"d -gm1 -w0 " + arc + L" a.txt", &log), 0x8016);
   EXPECT_EQ(dir.read(L"x.lzh"), bytes);
-  EXPECT_EQ(Names(dir.path()), std::vector<std::wstring>{L"x.lzh"});
+  EXPECT_EQ(ovtest::DirectoryNames(dir.path()), std::vector<std::wstring>{L"x.lzh"});
   // Skipped: the error line, then the walk goes on; the box says so.
   EXPECT_EQ(dll.RunW(L"l -gm1 -jc1 " + arc, &log), 0);
   EXPECT_TRUE(Has(log, L"Header CRC error.")) << ovtest::Utf8(log);
@@ -289,7 +276,7 @@ TEST(ExecuteCmd, SkipsAMemberWithADamagedHeader) {
   std::wstring log;
   EXPECT_EQ(dll.RunW(L"e -gm1 -jc1 " + dir.file(L"x.lzh") + L" " + dir.path() + L"\\out\\", &log), 0)
       << ovtest::Utf8(log);
-  EXPECT_EQ(Names(dir.file(L"out")), (std::vector<std::wstring>{L"a.txt", L"c.txt"}));
+  EXPECT_EQ(ovtest::DirectoryNames(dir.file(L"out")), (std::vector<std::wstring>{L"a.txt", L"c.txt"}));
   EXPECT_EQ(dir.read(L"out\\c.txt"), "charlie");
 }
 
@@ -348,7 +335,7 @@ TEST(ExecuteCmd, AddingToAnSfxThatRefusesMembersPutsItBack) {
   EXPECT_EQ(dll.LastError(&sys), 0x802E);
   EXPECT_EQ(sys, 5u);
   EXPECT_EQ(dir.read(L"s.exe"), bytes);
-  EXPECT_EQ(Names(dir.path()), (std::vector<std::wstring>{L"new.txt", L"s.exe"}));
+  EXPECT_EQ(ovtest::DirectoryNames(dir.path()), (std::vector<std::wstring>{L"new.txt", L"s.exe"}));
 }
 
 #ifdef OV_ENGINE_LINKED
@@ -484,7 +471,7 @@ TEST(ExecuteCmdRewrite, DeleteKeepsPrefixAndTrailingBytesAndTimes) {
     EXPECT_EQ(U64(GetTimes(dir.file(L"x.lzh")).creation), kOldCreation);
   }
   EXPECT_NE(U64(GetTimes(dir.file(L"x.lzh")).write), kOldWrite);  // written now
-  EXPECT_EQ(Names(dir.path()), std::vector<std::wstring>{L"x.lzh"});
+  EXPECT_EQ(ovtest::DirectoryNames(dir.path()), std::vector<std::wstring>{L"x.lzh"});
   EXPECT_EQ(ov::driver_counters().changes, 1u);
   EXPECT_EQ(ov::driver_counters().processed, 1u);
 }
@@ -496,7 +483,7 @@ TEST(ExecuteCmdRewrite, DeletingEveryMemberDeletesTheArchive) {
   dir.write(L"x.lzh", kPrefix + kA + kB + kEnd + kTrailer);
   InProcess r = RunInProcess(L"d -gm1 " + dir.file(L"x.lzh") + L" *.*");
   EXPECT_EQ(r.rc, 0u) << ovtest::Utf8(r.log);
-  EXPECT_TRUE(Names(dir.path()).empty());
+  EXPECT_TRUE(ovtest::DirectoryNames(dir.path()).empty());
   EXPECT_TRUE(ov::driver_counters().emptyResult);
 }
 
@@ -523,8 +510,8 @@ TEST(ExecuteCmdRewrite, WorkDirectoryPlacesTheTemporaryArchive) {
     const std::wstring tempName = W(g_seen.tempPath).substr(DirOf(W(g_seen.tempPath)).size() + 1);
     EXPECT_EQ(_wcsnicmp(tempName.c_str(), L"LHT", 3), 0) << ovtest::Utf8(tempName);  // the system keeps 3 letters
     EXPECT_EQ(dir.read(L"x.lzh"), kA + kEnd);
-    EXPECT_EQ(Names(dir.path()), std::vector<std::wstring>{L"x.lzh"});
-    EXPECT_TRUE(Names(work.path()).empty());
+    EXPECT_EQ(ovtest::DirectoryNames(dir.path()), std::vector<std::wstring>{L"x.lzh"});
+    EXPECT_TRUE(ovtest::DirectoryNames(work.path()).empty());
   }
 }
 
@@ -558,8 +545,8 @@ TEST(ExecuteCmdRewrite, WorkDirectoryOnAnotherDriveIsCopiedBack) {
   if (CreationTimesKept()) {
     EXPECT_EQ(U64(GetTimes(dir.file(L"x.lzh")).creation), kOldCreation);
   }
-  EXPECT_EQ(Names(dir.path()), std::vector<std::wstring>{L"x.lzh"});
-  EXPECT_TRUE(Names(work).empty());
+  EXPECT_EQ(ovtest::DirectoryNames(dir.path()), std::vector<std::wstring>{L"x.lzh"});
+  EXPECT_TRUE(ovtest::DirectoryNames(work).empty());
 
   // A failure on the way puts the old archive back and leaves nothing behind.
   scoped.ops().delete_decision = FailWriting;
@@ -567,8 +554,8 @@ TEST(ExecuteCmdRewrite, WorkDirectoryOnAnotherDriveIsCopiedBack) {
   r = RunInProcess(L"d -gm1 -w" + work + L"\\ " + dir.file(L"x.lzh") + L" a.txt");
   EXPECT_EQ(r.rc, uint32_t{ov::ERR_WRITE});
   EXPECT_EQ(dir.read(L"x.lzh"), before);
-  EXPECT_EQ(Names(dir.path()), std::vector<std::wstring>{L"x.lzh"});
-  EXPECT_TRUE(Names(work).empty());
+  EXPECT_EQ(ovtest::DirectoryNames(dir.path()), std::vector<std::wstring>{L"x.lzh"});
+  EXPECT_TRUE(ovtest::DirectoryNames(work).empty());
   RemoveDirectoryW(work.c_str());
 }
 
@@ -584,8 +571,8 @@ TEST(ExecuteCmdRewrite, FatalErrorPutsTheArchiveBack) {
     EXPECT_EQ(r.rc, uint32_t{ov::ERR_WRITE});
     EXPECT_EQ(dir.read(L"x.lzh"), bytes);
     EXPECT_EQ(U64(GetTimes(dir.file(L"x.lzh")).write), kOldWrite);
-    EXPECT_EQ(Names(dir.path()), std::vector<std::wstring>{L"x.lzh"});
-    EXPECT_TRUE(Names(work.path()).empty());
+    EXPECT_EQ(ovtest::DirectoryNames(dir.path()), std::vector<std::wstring>{L"x.lzh"});
+    EXPECT_TRUE(ovtest::DirectoryNames(work.path()).empty());
   }
 }
 
@@ -597,7 +584,7 @@ TEST(ExecuteCmdRewrite, AddingToANewNameCreatesTheArchiveDirectly) {
   EXPECT_EQ(r.rc, 0u) << ovtest::Utf8(r.log);
   EXPECT_TRUE(SamePath(W(g_seen.tempPath), dir.file(L"new.LZH")));
   EXPECT_EQ(dir.read(L"new.LZH"), StoredMember("new.txt", "new member") + kEnd);
-  EXPECT_TRUE(Names(work.path()).empty());
+  EXPECT_TRUE(ovtest::DirectoryNames(work.path()).empty());
   EXPECT_TRUE(ov::driver_counters().newArchive);
 }
 

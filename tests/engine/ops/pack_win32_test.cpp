@@ -187,18 +187,6 @@ TEST(PackCommand, DeleteDropsTheSelectedMembers) {
 
 namespace {
 
-std::vector<std::wstring> Entries(const std::wstring& dir) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::wstring n = fd.cFileName;
-    if (n != L"." && n != L"..") names.push_back(n);
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
-  return names;
-}
 
 // A listed file that nobody may read ends the command part-way through the
 // new archive: the old one stays as it was and no temporary file is left.
@@ -218,7 +206,7 @@ TEST(PackCommand, UnreadableFileKeepsTheOldArchiveOrIsSkipped) {
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   EXPECT_EQ(dll.RunW(L"a -gm1 " + arc + L" " + dir.path() + L"\\src\\ a.txt b.txt", &log), 0x8030) << ovtest::Utf8(log);
   EXPECT_EQ(dir.read(L"arc\\k.lzh"), before);
-  std::vector<std::wstring> left = Entries(dir.path() + L"\\arc");
+  std::vector<std::wstring> left = ovtest::DirectoryNames(dir.path() + L"\\arc");
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::wstring>{L"k.lzh", L"keep.txt"}));
 
