@@ -43,7 +43,19 @@ target_link_libraries(ov_win32_tests PRIVATE gtest user32 gdi32 advapi32 shell32
 add_dependencies(ov_win32_tests ovlzh32 orvel)
 gtest_discover_tests(ov_win32_tests DISCOVERY_TIMEOUT 120
                      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+                     TEST_FILTER "-PackInterop.*"
                      PROPERTIES LABELS win32 TIMEOUT 120)
+
+# Archives written through the DLL and read back by the independent LZH
+# readers: the producer suite fills build/.../interop, the check runs after it.
+add_test(NAME interop.write COMMAND ov_win32_tests --gtest_filter=PackInterop.*
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(interop.write PROPERTIES LABELS win32 TIMEOUT 300 FIXTURES_SETUP ov_interop
+                     ENVIRONMENT "OV_INTEROP_DIR=${CMAKE_BINARY_DIR}/interop;OV_TEST_WATCHDOG=280;OV_WINE_TIMEOUT=290")
+add_test(NAME interop.check
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/interop/check_archives.sh ${CMAKE_BINARY_DIR}/interop)
+set_tests_properties(interop.check PROPERTIES LABELS interop TIMEOUT 300 FIXTURES_REQUIRED ov_interop
+                     SKIP_RETURN_CODE 77)
 
 # White-box Win32 tests of engine internals (file layer, settings) link the
 # engine's sources directly.

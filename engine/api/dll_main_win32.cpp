@@ -7,6 +7,7 @@
 #include "engine/command/system_hooks_win32.h"
 #include "engine/base/tagged_alloc.h"
 #include "engine/base/tagged_alloc_win32.h"
+#include "engine/ui/progress_window_win32.h"
 #include "engine/ui/question_dialogs_win32.h"
 
 namespace ov {
@@ -23,11 +24,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
       ov::install_win32_system_hooks();
       ov::install_win32_time_zone_hooks();
       ov::install_win32_leak_reporter();
+      if (!ov::register_bar_window_class()) return FALSE;
       ov::messages_process_attach(instance);
       ov::init_dialog_font();
       ov::install_questions(&ov::dialog_questions());
       break;
     case DLL_PROCESS_DETACH:
+      ov::unregister_bar_window_class();
       ov::messages_process_detach();
       ov::alloc_release_tracked();
       break;

@@ -79,6 +79,7 @@ void engine_yield() {
   CallState& cs = call_state();
   if (rs.cancel) {
     rs.cancel = false;
+    last_error().system = 1223;  // ERROR_CANCELLED
     FatalError(ERR_USER_CANCEL, u"", "OvLzhPrtBarDlgProc");
   }
   pump_pending_messages();

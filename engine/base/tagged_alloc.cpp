@@ -33,6 +33,7 @@ struct AllocState {
   BlockHeader* buckets[kAllocBuckets] = {};
   int depth = 0;
   LeakReporter reporter = nullptr;
+  size_t tryLimit = 0;
 };
 
 AllocState& state() {
@@ -92,13 +93,11 @@ void* fail(const char* tag) {
   return nullptr;
 }
 
-}  // namespace
 
-void* ov_alloc(size_t size, const char* tag) {
-  if (!tag) tag = "";
-  if (size > SIZE_MAX - kAllocHeaderBytes) return fail(tag);
+void* take(size_t size, const char* tag) {
+  if (size > SIZE_MAX - kAllocHeaderBytes) return nullptr;
   void* raw = std::malloc(size + kAllocHeaderBytes);
-  if (!raw) return fail(tag);
+  if (!raw) return nullptr;
 
   AllocState& s = state();
   ++s.counters.blocksAlive;
@@ -117,6 +116,22 @@ void* ov_alloc(size_t size, const char* tag) {
   }
   return block_of(h);
 }
+
+}  // namespace
+
+void* ov_alloc(size_t size, const char* tag) {
+  if (!tag) tag = "";
+  void* p = take(size, tag);
+  return p ? p : fail(tag);
+}
+
+void* ov_try_alloc(size_t size, const char* tag) {
+  const size_t limit = state().tryLimit;
+  if (limit && size > limit) return nullptr;
+  return take(size, tag ? tag : "");
+}
+
+void set_try_alloc_limit(size_t maxBytes) { state().tryLimit = maxBytes; }
 
 void mfree(void* p) {
   if (!p) return;

@@ -20,6 +20,12 @@ inline constexpr size_t kAllocBuckets = 8192;
 // 8, the tag as file and routine); returns null only while an earlier fatal
 // error is being handled.
 void* ov_alloc(size_t size, const char* tag);
+// The same, but a refusal is an ordinary result: null, nothing reported.
+// For callers that can go on with less (the encoder's dictionary).
+void* ov_try_alloc(size_t size, const char* tag);
+// Largest block ov_try_alloc grants (0: whatever the system gives), so that
+// the fall-backs behind it can be exercised.
+void set_try_alloc_limit(size_t maxBytes);
 // Releases a block of ov_alloc; null is allowed. With HeapCheck on, an address
 // that is not a live block is reported (0x803D, "mfree", system error 87)
 // and left alone.

@@ -21,6 +21,7 @@
 #include "engine/ops/extract_win32.h"
 #include "engine/ops/memory_sink_win32.h"
 #include "engine/ops/volume_win32.h"
+#include "engine/ui/progress_window_win32.h"
 
 namespace ov {
 namespace {
@@ -341,6 +342,7 @@ uint32_t CommandMain(const char16_t* commandLine, bool anyCommandLetter) {
   {
     ScopedWorkBuffers buffers;
     ExtractionCommand extraction(is_extraction_command(parsed.command));
+    ProgressScope progress(parsed.command);
     for (const u16string& name : archives) {
       // The total-size pre-scan is not worth a second pass over a floppy disk.
       uint64_t capacity = 0;

@@ -1,14 +1,17 @@
 // One command on one archive: preparation, the member walk and, for the
 // commands that change an archive, the temporary archive and its write-back.
 //
-// A rewritten archive passes these states on disk: the archive is renamed to
-// a backup name, the new archive is written to a temporary file, and then
-// either the temporary file is deleted and the backup renamed back (nothing
-// changed), or the temporary file is renamed (same drive) or copied (another
-// drive) to the archive's name and the backup deleted. An ArchiveRewrite
-// object owns those files while the command runs; when a fatal error unwinds
-// through it, it closes them, deletes the temporary archive and renames the
-// backup back, so that the original archive is never lost.
+// A rewritten archive passes these states on disk: the old archive stays at
+// its name, read in place, while the new archive is written to a temporary
+// file; then either the temporary file is deleted (nothing changed), or it
+// replaces the old archive in one rename (same drive), or it is copied to a
+// second temporary file beside the archive that then replaces it (another
+// drive). At every moment the archive's name holds the old archive or the
+// complete new one. Temporary files are marked for deletion while they are
+// open, so that an engine that is killed leaves none behind. An
+// ArchiveRewrite object owns those files while the command runs; when a
+// fatal error unwinds through it, it closes them and deletes what is
+// incomplete.
 #include "engine/command/execute_cmd_win32.h"
 
 #include <windows.h>
@@ -28,12 +31,14 @@
 #include "engine/format/header_read.h"
 #include "engine/format/patterns.h"
 #include "engine/ops/extract_win32.h"
+#include "engine/ops/fault_hook_win32.h"
 #include "engine/ops/file_object_win32.h"
 #include "engine/ops/file_seek_source_win32.h"
 #include "engine/ops/member_copy_win32.h"
 #include "engine/ops/member_ops.h"
 #include "engine/ops/syscall_win32.h"
 #include "engine/ops/volume_win32.h"
+#include "engine/ui/progress_window_win32.h"
 
 namespace ov {
 namespace {
@@ -103,19 +108,10 @@ bool same_drive(u16view a, u16view b) {
 
 // Deletes a file without touching the recorded last error.
 void delete_quietly(u16view path) {
-  if (!path.empty()) DeleteFileW(system_path(path).c_str());
-}
-
-// Renames `from` over `to`, replacing what is there (the empty file that the
-// name service made).
-bool move_replacing(u16view from, u16view to) {
-  if (engine_settings().bHasMoveFileEx) {
-    if (MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    record_system_error();
-    return false;
-  }
-  DeleteFileW(system_path(to).c_str());
-  return MyMoveFileW(from, to);
+  if (path.empty()) return;
+  const LastError saved = last_error();
+  MyDeleteFileW(path);
+  last_error() = saved;
 }
 
 uint32_t fail(uint32_t e, u16view file, const char* routine) {
@@ -143,6 +139,71 @@ TempName unique_name(u16view dir, u16view fixedName) {
     t.path = u16string(dir) + u16string(fixedName);
   }
   return t;
+}
+
+// A new file of the engine's own, marked for deletion while it is open
+// (where the system can): until it is kept, a killed engine leaves nothing.
+FileObject* open_new_file(u16view path, bool& pending) {
+  FileObject* f = FileOpenSub(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+  const LastError saved = last_error();
+  pending = f && MySetDeletePending(f->handle, true);
+  last_error() = saved;
+  return f;
+}
+
+// A temporary file under a unique name in `dir`, made the way the name
+// service makes its names but created in the same step as it is marked;
+// the fixed name when no unique name can be had. t receives the name last
+// tried.
+FileObject* create_temp_file(u16view dir, u16view fixedName, TempName& t, bool& pending) {
+  t = TempName{u16string(dir) + u16string(fixedName), false};
+  if (dir.empty()) return nullptr;
+  UINT unique = GetTickCount() & 0xFFFF;
+  int denied = 0;
+  for (int tries = 0; tries < 0x10000; ++tries, unique = (unique + 1) & 0xFFFF) {
+    if (unique == 0) continue;
+    u16string name;
+    if (!MyGetTempFileNameW(dir, kTempPrefix, unique, name)) break;
+    t = TempName{name, true};
+    if (FileObject* f = open_new_file(name, pending)) return f;
+    const uint32_t e = last_error().system;
+    // A name in use, or one whose file is still being deleted.
+    if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
+    if (e != ERROR_ACCESS_DENIED || ++denied > 8) return nullptr;
+  }
+  t = TempName{u16string(dir) + u16string(fixedName), false};
+  return open_new_file(t.path, pending);
+}
+
+// Puts `from` in place of `to` in one step, so that `to` always names
+// either file. Without that service the old file steps aside for the
+// moment of the swap and comes back when the swap fails.
+bool replace_file(u16view from, u16view to) {
+  if (engine_settings().bHasMoveFileEx) return MyMoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  const TempName aside = unique_name(dir_of(to), kFixedBackupName);
+  if (aside.made) delete_quietly(aside.path);
+  if (!MyMoveFileW(to, aside.path)) return false;
+  if (!MyMoveFileW(from, to)) {
+    const LastError saved = last_error();
+    MyMoveFileW(aside.path, to);
+    last_error() = saved;
+    return false;
+  }
+  delete_quietly(aside.path);
+  return true;
+}
+
+// Whether the archive can be replaced at the end: nobody holds it open
+// against deletion.
+bool replaceable(u16view path) {
+  HANDLE h = CreateFileW(system_path(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    record_system_error();
+    return false;
+  }
+  CloseHandle(h);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -256,14 +317,16 @@ class ArchiveRewrite {
   enum class Phase { Working, CopyBack, Done };
 
   u16string archivePath;
-  TempName backup;         // the old archive's name while the command runs
-  TempName temp;           // the new archive while it is written
-  bool backupMade = false; // the archive has been renamed to the backup name
-  bool tempOnDisk = false; // the temporary archive exists and is ours
-  bool newArchive = false; // the output is the archive path itself
-  bool copyTarget = false; // the copy-back has created the archive path
+  TempName temp;             // the new archive while it is written
+  TempName copy;             // the copy-back's file on the archive's drive
+  bool tempOnDisk = false;   // the temporary archive exists and is ours
+  bool newArchive = false;   // the output is the archive path itself
+  bool outPending = false;   // the output goes when its handle closes
+  bool copyPending = false;  // the copy goes when its handle closes
+  bool copyOnDisk = false;   // the copy-back's file exists and is incomplete
   FileObject* old = nullptr;
-  FileObject* out = nullptr;
+  FileObject* out = nullptr; // the new archive (the copy-back's source)
+  FileObject* target = nullptr;  // the copy-back's file
   Phase phase = Phase::Working;
 
   ArchiveRewrite() = default;
@@ -272,27 +335,26 @@ class ArchiveRewrite {
 
   ~ArchiveRewrite() {
     if (phase == Phase::Done) return;
-    close_files();
-    if (phase == Phase::Working) {
-      // The new archive is incomplete: drop it and put the old one back.
-      if (tempOnDisk) delete_quietly(newArchive ? u16view(archivePath) : u16view(temp.path));
-      if (backupMade)
-        MoveFileW(system_path(backup.path).c_str(), system_path(archivePath).c_str());
-      else if (backup.made)
-        delete_quietly(backup.path);
-    } else {
-      // The copy to the archive's drive failed: the complete temporary
-      // archive stays; a partial copy goes, and the old archive comes back
-      // when it is still there.
-      if (copyTarget) delete_quietly(archivePath);
-      if (backupMade) MoveFileW(system_path(backup.path).c_str(), system_path(archivePath).c_str());
-    }
-  }
-
-  void close_files() {
+    const LastError saved = last_error();
+    // A complete temporary archive whose copy-back failed stays (the
+    // messages say so); everything incomplete goes. The old archive was
+    // never touched, except by a copy-back that had to overwrite it.
+    if (phase == Phase::CopyBack && out && outPending && MySetDeletePending(out->handle, false)) outPending = false;
+    const bool keepTemp = phase == Phase::CopyBack;
     if (old) FileClose(old);
     if (out) FileClose(out);
-    old = out = nullptr;
+    if (target) FileClose(target);
+    old = out = target = nullptr;
+    if (tempOnDisk && !keepTemp && !outPending) delete_quietly(newArchive ? u16view(archivePath) : u16view(temp.path));
+    if (copyOnDisk && !copyPending) delete_quietly(copy.path);
+    last_error() = saved;
+  }
+
+  // Makes the output an ordinary file that outlives its handle.
+  bool keep_output() {
+    if (outPending && !MySetDeletePending(out->handle, false)) return false;
+    outPending = false;
+    return true;
   }
 };
 
@@ -536,6 +598,7 @@ uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
   const bool mayCreate = is_adding_command(c);
   const u16string archive(archiveName);
   const uint32_t errorsBefore = extract_error_count();
+  fault_hook_arm();
 
   if (opt.bTotalProgress && (c == u'E' || c == u'X')) total_size_prescan(archive);
 
@@ -545,32 +608,21 @@ uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
   FileListRelease fileList;
 
   if (rewrite) {
-    const u16string dir = dir_of(archive);
-    rw.backup = unique_name(dir, kFixedBackupName);
     FileObject* probe = FileOpenRead(archive);
     if (!probe) {
-      // A new archive: the backup name is not needed.
-      if (rw.backup.made) delete_quietly(rw.backup.path);
-      rw.backup = TempName{};
       rw.newArchive = true;
       if (!mayCreate) return fail(ERR_CANT_OPEN_ARCHIVE, archive, "execute_cmd (MyCreateFile:read)");
     } else {
       saved.haveTimes = FileGetTime(probe, &saved.creation, nullptr, nullptr);
       if (!FileClose(probe)) return fail(ERR_CLOSE, archive, "execute_cmd (MyCloseFileHandle)");
       read_security(archive, saved);
-      // Only the name service's own empty file may be replaced.
-      const bool moved =
-          rw.backup.made ? move_replacing(archive, rw.backup.path) : MyMoveFileW(archive, rw.backup.path);
-      if (!moved) {
-        if (rw.backup.made) delete_quietly(rw.backup.path);
-        rw.backup = TempName{};
-        return fail(ERR_CANT_OPEN_ARCHIVE, archive, "execute_cmd (MoveFile)");
-      }
-      rw.backupMade = true;
+      // The old archive stays at its name until the new one replaces it; an
+      // archive that someone holds open against that is refused now.
+      if (!replaceable(archive)) return fail(ERR_CANT_OPEN_ARCHIVE, archive, "execute_cmd (MoveFile)");
     }
   }
   dc.newArchive = rw.newArchive;
-  const u16string oldPath = rewrite && !rw.newArchive ? rw.backup.path : archive;
+  const u16string oldPath = archive;
 
   // The old archive and its style.
   ReadArchive reading;
@@ -594,7 +646,7 @@ uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
   if (rewrite) {
     if (old) dc.pack = apply_style_restrictions(sfx.style, opt);
     if (rw.newArchive) {
-      rw.out = FileOpenSub(archive, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+      rw.out = open_new_file(archive, rw.outPending);
       if (!rw.out) return fail(ERR_CANT_OPEN_ARCHIVE, archive, "execute_cmd (MyCreateFile:write)");
       rw.tempOnDisk = true;
     } else {
@@ -603,17 +655,13 @@ uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
         if (ch == u'\\') ch = u'/';
       if (!tdir.empty() && !is_sep(tdir.back())) tdir += u'/';
       if (tdir.empty()) tdir = dir_of(archive);
-      rw.temp = unique_name(tdir, kFixedTempName);
-      // The service's own file is ours to overwrite; a fixed name must be new.
-      rw.out = FileOpenSub(rw.temp.path, GENERIC_READ | GENERIC_WRITE, 0, rw.temp.made ? CREATE_ALWAYS : CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL);
+      rw.out = create_temp_file(tdir, kFixedTempName, rw.temp, rw.outPending);
       if (!rw.out) {
-        if (rw.temp.made) delete_quietly(rw.temp.path);
         u16string here;
         MyGetCurrentDirectoryW(here);
         if (!here.empty() && !is_sep(here.back())) here += u'/';
         rw.temp = TempName{here + name_of(rw.temp.path), false};
-        rw.out = FileOpenSub(rw.temp.path, GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+        rw.out = open_new_file(rw.temp.path, rw.outPending);
         if (!rw.out) return fail(ERR_TEMP_FILE, rw.temp.path, "execute_cmd (MyCreateFile:write)");
       }
       rw.tempOnDisk = true;
@@ -639,6 +687,10 @@ uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
     fileList.active = true;
     member_ops().collect_files(ctx);
   }
+
+  progress_archive(archive);
+  const bool prescanned = opt.bTotalProgress && (c == u'E' || c == u'X');
+  if (prescanned) progress_whole(dc.totalSize, 0);
 
   // Walking the members.
   SearchNameList& list = command_search_names();
@@ -669,6 +721,7 @@ uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
     for (bool have = walk.begin(first); have; have = walk.advance()) {
       const LzhHeader& h = current_header();
       SearchName* matched = nullptr;
+      progress_member(h.path(), u"", 0);
       const bool selected = select_member(c, list, mode, &matched);
       ctx.header = &h;
       ctx.headerPos = walk.pos();
@@ -682,6 +735,7 @@ uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
           if (!selected) break;
           if (matched) matched->bUsed = true;
           ++dc.selected;
+          progress_counters(dc.selected, dc.totalCount);
           if (FileSeek(old, static_cast<int64_t>(walk.pos() + h.dwHeaderSize), SeekStart) == kSeekFailed)
             return fail(ERR_SET_POINTER, archive, "execute_cmd (extract)");
           ExtractRequest req;
@@ -725,7 +779,10 @@ uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
         default:  // L V M F C J Y S Z: nothing per member
           break;
       }
-      if (selected) dc.bytes += h.qwOriginalSize;
+      if (selected) {
+        dc.bytes += h.qwOriginalSize;
+        if (prescanned) progress_whole(dc.totalSize, dc.bytes);
+      }
       engine_yield();
       if (!rewrite && list.nodes.empty()) break;
     }
@@ -750,6 +807,8 @@ uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
     member_ops().release_file_list();
   }
 
+  // The bar ends full; a Cancel pressed until here still leaves the old archive.
+  progress_update(1, 1, 1);
   if (!rewrite) return 0;
 
   // Finishing the new archive.
@@ -766,18 +825,14 @@ uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
   dc.emptyResult = newSize <= prefixCopied + trailing + 1;
 
   if (dc.changes == 0) {
-    // Nothing changed: the old archive goes back in place as it was.
+    // Nothing changed: the old archive was never touched.
     FileObject* out = rw.out;
     rw.out = nullptr;
     if (!FileClose(out)) return fail(ERR_CLOSE, ctx.tempPath, "execute_cmd (MyCloseFileHandle)");
     if (rw.old) FileClose(rw.old);
     rw.old = nullptr;
-    delete_quietly(ctx.tempPath);
+    if (!rw.outPending) delete_quietly(ctx.tempPath);
     rw.tempOnDisk = false;
-    if (!rw.newArchive) {
-      if (!MyMoveFileW(rw.backup.path, archive)) return fail(ERR_COPY_TEMP, rw.backup.path, "execute_cmd (MoveFile)");
-      rw.backupMade = false;
-    }
     rw.phase = ArchiveRewrite::Phase::Done;
     return 0;
   }
@@ -786,60 +841,82 @@ uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
   if (rw.old) FileClose(rw.old);
   rw.old = nullptr;
   if (!FileFlush(rw.out)) return fail(ERR_WRITE, ctx.tempPath, "execute_cmd (MyCloseFileHandle)");
+  if (dc.emptyResult && !rw.newArchive) {
+    // An archive whose last member was removed disappears; one that cannot
+    // be deleted is replaced by the empty archive instead.
+    const LastError saved = last_error();
+    if (MyDeleteFileW(archive)) {
+      FileObject* out = rw.out;
+      rw.out = nullptr;
+      FileClose(out);
+      if (!rw.outPending) delete_quietly(rw.temp.path);
+      rw.tempOnDisk = false;
+      rw.phase = ArchiveRewrite::Phase::Done;
+      return 0;
+    }
+    last_error() = saved;
+  }
   if (!dc.emptyResult) set_arcstamp_file(rw.out, ctx.tempPath);
-  {
+  if (!rw.newArchive) progress_phase(false);
+  bool placed = false;
+  if (rw.newArchive || same_drive(rw.temp.path, archive)) {
+    if (!rw.keep_output()) return fail(ERR_CLOSE, ctx.tempPath, "execute_cmd (MyCloseFileHandle)");
     FileObject* out = rw.out;
     rw.out = nullptr;
     if (!FileClose(out)) return fail(ERR_CLOSE, ctx.tempPath, "execute_cmd (MyCloseFileHandle)");
+    placed = rw.newArchive || replace_file(rw.temp.path, archive);
+    if (placed) rw.tempOnDisk = false;
   }
-  if (!rw.newArchive) {
-    bool renamed = false;
-    if (same_drive(rw.temp.path, archive) && MoveFileW(system_path(rw.temp.path).c_str(), system_path(archive).c_str()))
-      renamed = true;
-    if (renamed) {
-      rw.tempOnDisk = false;
-    } else {
-      // Copy back to the archive's drive. The backup stays while there is
-      // room for the new archive beside it, so that a failed copy can still
-      // put it back; otherwise it makes room first.
-      rw.phase = ArchiveRewrite::Phase::CopyBack;
-      const uint64_t limit = file_size_limit(archive);
-      if (limit && newSize >= limit) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (CheckFileSize)");
-      uint64_t freeBytes = 0;
-      bool known = CheckDiskSpace(archive, freeBytes);
-      if ((!known || freeBytes + existing_size(archive) < newSize) && rw.backupMade) {
-        delete_quietly(rw.backup.path);
-        rw.backupMade = false;
-        known = CheckDiskSpace(archive, freeBytes);
-      }
-      if (!known || freeBytes + existing_size(archive) < newSize)
-        return fail(ERR_WRITE_BACK_SPACE, rw.temp.path, "execute_cmd (Free space check)");
-      FileObject* src = FileOpenRead(rw.temp.path);
-      if (!src) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (MyCreateFile:write tmp)");
-      rw.old = src;
-      rw.out = FileOpenSub(archive, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+  if (!placed) {
+    // Copy back to the archive's drive: into a second temporary file beside
+    // the archive, which then replaces it. Only when there is no room for
+    // both does the copy overwrite the old archive, and the temporary
+    // archive is kept until the copy is complete.
+    rw.phase = ArchiveRewrite::Phase::CopyBack;
+    const uint64_t limit = file_size_limit(archive);
+    if (limit && newSize >= limit) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (CheckFileSize)");
+    uint64_t freeBytes = 0;
+    if (!CheckDiskSpace(archive, freeBytes) || freeBytes + existing_size(archive) < newSize)
+      return fail(ERR_WRITE_BACK_SPACE, rw.temp.path, "execute_cmd (Free space check)");
+    const bool beside = freeBytes >= newSize;
+    if (!rw.out) {
+      rw.out = FileOpenRead(rw.temp.path);
       if (!rw.out) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (MyCreateFile:write tmp)");
-      rw.copyTarget = true;
-      if (copy_byte_range(src, rw.out, newSize)) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (filecopy)");
-      if (!dc.emptyResult) set_arcstamp_file(rw.out, archive);
-      FileObject* out = rw.out;
-      rw.out = nullptr;
-      if (!FileClose(out)) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (MyCloseFileHandle:tmp)");
-      FileClose(rw.old);
-      rw.old = nullptr;
-      rw.copyTarget = false;
-      delete_quietly(rw.temp.path);
-      rw.tempOnDisk = false;
     }
-    if (rw.backupMade) {
-      delete_quietly(rw.backup.path);
-      rw.backupMade = false;
+    if (beside) {
+      rw.target = create_temp_file(dir_of(archive), kFixedBackupName, rw.copy, rw.copyPending);
+    } else {
+      if (!rw.keep_output()) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (MyCreateFile:write tmp)");
+      rw.copy = TempName{archive, false};
+      rw.target = FileOpenSub(archive, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
     }
+    if (!rw.target) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (MyCreateFile:write tmp)");
+    rw.copyOnDisk = true;
+    if (FileSeek(rw.out, 0, SeekStart) == kSeekFailed || copy_byte_range(rw.out, rw.target, newSize))
+      return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (filecopy)");
+    if (!FileFlush(rw.target)) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (filecopy)");
+    if (!dc.emptyResult) set_arcstamp_file(rw.target, rw.copy.path);
+    if (rw.copyPending) {
+      if (!MySetDeletePending(rw.target->handle, false))
+        return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (MyCloseFileHandle:tmp)");
+      rw.copyPending = false;
+    }
+    FileObject* target = rw.target;
+    rw.target = nullptr;
+    if (!FileClose(target)) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (MyCloseFileHandle:tmp)");
+    if (beside && !replace_file(rw.copy.path, archive))
+      return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (MoveFile)");
+    rw.copyOnDisk = false;
+    FileObject* out = rw.out;
+    rw.out = nullptr;
+    FileClose(out);
+    if (!rw.outPending) delete_quietly(rw.temp.path);
+    rw.tempOnDisk = false;
   }
   rw.phase = ArchiveRewrite::Phase::Done;
   if (dc.emptyResult) {
-    // An archive whose last member was removed disappears.
-    delete_quietly(archive);
+    // A new archive that ended empty is not kept.
+    if (rw.newArchive) delete_quietly(archive);
     return 0;
   }
 

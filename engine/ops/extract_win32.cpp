@@ -25,8 +25,12 @@
 #include "engine/ops/time_convert.h"
 #include "engine/ops/volume_win32.h"
 #include "engine/ui/questions.h"
+#include "engine/ui/progress_window_win32.h"
 
 namespace ov {
+
+uint64_t (*size_limit_hook)(u16view path) = nullptr;
+
 namespace {
 
 constexpr uint32_t kSysCancelled = 1223;  // ERROR_CANCELLED
@@ -209,6 +213,7 @@ bool same_ascii_nocase(u16view a, u16view b) {
 
 // The largest member the destination's file system takes (0: no limit).
 uint64_t size_limit_of(u16view path) {
+  if (size_limit_hook) return size_limit_hook(path);
   const u16string fs = file_system_of(path);
   const EngineSettings& s = engine_settings();
   if (same_ascii_nocase(fs, u"FAT")) return uint64_t{1} << 31;
@@ -238,7 +243,17 @@ struct ProgressClock {
   DWORD last = GetTickCount();
 };
 
-bool on_progress(void* ctx, uint64_t, uint64_t) {
+bool on_progress(void* ctx, uint64_t done, uint64_t total) {
+  auto* clock = static_cast<ProgressClock*>(ctx);
+  const DWORD now = GetTickCount();
+  if (now - clock->last > 33) {
+    progress_update(1, total, done);  // yields
+    clock->last = GetTickCount();
+  }
+  return true;
+}
+
+bool on_tick(void* ctx) {
   auto* clock = static_cast<ProgressClock*>(ctx);
   const DWORD now = GetTickCount();
   if (now - clock->last > 33) {
@@ -247,8 +262,6 @@ bool on_progress(void* ctx, uint64_t, uint64_t) {
   }
   return true;
 }
-
-bool on_tick(void* ctx) { return on_progress(ctx, 0, 0); }
 
 enum class DirResult { Ok, Declined, Renamed };
 
@@ -294,6 +307,7 @@ class MemberJob {
   DirResult check_directory(const u16string& dir, bool dirEntry, u16string* renamed);
   void restore_directory(const u16string& dir);
   bool ask_new_name(u16string& chosen);
+  bool ask_name_for_refused(u16string& chosen);
   u16string trusted_form(const u16string& base);
 
   const ExtractRequest& req_;
@@ -308,6 +322,7 @@ class MemberJob {
   u16string name_;        // the file name for log lines
   u16string memberPath_;  // the stored path as processed
   u16string base_;        // the base directory (may be cut)
+  u16string startBase_;   // the base directory as the command named it
   u16string dest_;        // the destination
   u16string trusted_;     // the destination must stay below this directory ("" when it need not)
   bool chosen_ = false;   // the user or the client named the destination
@@ -335,8 +350,8 @@ uint32_t MemberJob::end_command(uint32_t code, u16view file, const char* routine
   return code;
 }
 
-// Cancel after the absolute-path, invalid-path or executable question: the
-// member is skipped and the command ends with the skip's code.
+// Cancel after the absolute-path, invalid-path, too-big or executable
+// question: the member is skipped and the command ends with the skip's code.
 uint32_t MemberJob::skip_and_end(uint32_t code, uint32_t reason) {
   s_.cancelPending = true;
   skip(code, reason);
@@ -345,6 +360,14 @@ uint32_t MemberJob::skip_and_end(uint32_t code, uint32_t reason) {
 
 bool MemberJob::ask_new_name(u16string& chosen) {
   return questions().choose_file_name(shown_path(dest_), chosen) && !chosen.empty();
+}
+
+// A refused path names a place the archive chose: the save-file dialog
+// starts in the base directory with the file name alone.
+bool MemberJob::ask_name_for_refused(u16string& chosen) {
+  const size_t slash = dest_.find_last_of(u"/\\");
+  const u16string start = startBase_ + (slash == u16string::npos ? dest_ : dest_.substr(slash + 1));
+  return questions().choose_file_name(shown_path(start), chosen) && !chosen.empty();
 }
 
 u16string MemberJob::trusted_form(const u16string& base) {
@@ -365,6 +388,7 @@ bool MemberJob::build_destination() {
     MyGetCurrentDirectoryW(base_);
   }
   if (!base_.empty() && base_.back() != u'/' && base_.back() != u'\\') base_.push_back(u'\\');
+  startBase_ = base_;
   u16string path;
   bool usable = true;
   bool outside = false;  // the user agreed to a path outside the base directory
@@ -449,7 +473,7 @@ bool MemberJob::invalid_path_question() {
     switch (questions().invalid_path(fill(msg(kMsgInvalidPath), {shown_path(h_.path())}))) {
       case InvalidPathChoice::Change: {
         u16string chosen;
-        if (ask_new_name(chosen)) {
+        if (ask_name_for_refused(chosen)) {
           dest_ = internal_path(chosen);
           chosen_ = true;
           return true;
@@ -727,7 +751,12 @@ bool MemberJob::existing_destination() {
     const uint64_t limit = size_limit_of(dest_);
     if (limit && h_.qwOriginalSize >= limit) {
       u16string chosen;
-      if (boxes_ && questions().too_big(shown_path(dest_)) == TooBigChoice::Change && ask_new_name(chosen)) {
+      const TooBigChoice c = boxes_ ? questions().too_big(shown_path(dest_)) : TooBigChoice::Skip;
+      if (c == TooBigChoice::Cancel) {
+        skip_and_end(ERR_TOO_BIG, kMsgTooBig);
+        return false;
+      }
+      if (c == TooBigChoice::Change && ask_new_name(chosen)) {
         dest_ = internal_path(chosen);
         continue;
       }
@@ -782,6 +811,8 @@ bool MemberJob::space_and_file() {
 }
 
 uint32_t MemberJob::data() {
+  progress_member(h_.path(), shown_path(dest_), 0);
+  progress_update(0, h_.qwOriginalSize, 0);
   if (!quiet_) {
     const uint32_t os = os_type_of(h_.wOsId);
     const bool native = os == 0 || os == 18 || os == 19 || (os == 10 && h_.sLevel == 0);
@@ -806,6 +837,7 @@ uint32_t MemberJob::data() {
   job.copy_chunk = memory_ ? 4096 : engine_settings().FileBufferSize;
   const DecodeResult r = decode_member(job);
   out_.bytes = r.produced;
+  if (!r.error) progress_update(1, h_.qwOriginalSize, h_.qwOriginalSize);
 
   if (r.error == ERR_HUFFMAN_CODE) {
     const char* routine = r.routine ? r.routine : "make_table";

@@ -54,4 +54,8 @@ uint32_t member_test(const LzhHeader& h, ByteSource& data);
 // them, so the field stays 25 columns wide where the name allows.
 u16string pad_name_25(u16view name);
 
+// Stands in for the largest member a destination's volume takes, 0 for no
+// limit (tests; null: by the volume's file system).
+extern uint64_t (*size_limit_hook)(u16view path);
+
 }  // namespace ov

@@ -7,6 +7,8 @@
 #include "engine/command/fatal_error.h"
 #include "engine/format/patterns.h"
 #include "engine/ops/dir_search_win32.h"
+#include "engine/ops/syscall_win32.h"
+#include "engine/ui/progress_window_win32.h"
 
 namespace ov {
 namespace {
@@ -36,6 +38,41 @@ unsigned bucket_of(u16view key) {
   return crc16_update(0, low.data(), low.size()) & 0xFFF;
 }
 
+size_t component_count(u16view p) {
+  size_t n = 0;
+  for (size_t i = 0; i < p.size(); ++i)
+    if (p[i] != u'/' && (i == 0 || p[i - 1] == u'/')) ++n;
+  return n;
+}
+
+// The last `count` components of the file's 8.3 form ('/' separators);
+// empty when the system has none.
+u16string short_tail(const u16string& full, size_t count) {
+  const std::wstring sp = system_path(full);
+  std::wstring buf(MAX_PATH + 1, L'\0');
+  DWORD n = GetShortPathNameW(sp.c_str(), buf.data(), static_cast<DWORD>(buf.size()));
+  if (n >= buf.size()) {
+    buf.assign(n, L'\0');
+    n = GetShortPathNameW(sp.c_str(), buf.data(), n);
+  }
+  if (n == 0 || n >= buf.size()) return {};
+  const u16string s(reinterpret_cast<const char16_t*>(buf.data()), n);
+  std::vector<u16string> parts;
+  for (size_t i = 0; i <= s.size();) {
+    size_t j = s.find_first_of(u"/\\", i);
+    if (j == u16string::npos) j = s.size();
+    if (j > i) parts.push_back(s.substr(i, j - i));
+    i = j + 1;
+  }
+  if (count == 0 || parts.size() < count) return {};
+  u16string tail;
+  for (size_t k = parts.size() - count; k < parts.size(); ++k) {
+    if (!tail.empty()) tail += u'/';
+    tail += parts[k];
+  }
+  return tail;
+}
+
 void regfile(const Scan& sc, const u16string& full, size_t nameStart, const DirSearch& s, bool dir) {
   const EngineOptions& opt = call_state().opt;
   const u16string nfull = normal(full);
@@ -45,14 +82,23 @@ void regfile(const Scan& sc, const u16string& full, size_t nameStart, const DirS
   e->key = opt.bUseDirNames ? full.substr(sc.storedStart < full.size() ? sc.storedStart : full.size())
                             : full.substr(nameStart);
   while (!e->key.empty() && e->key.front() == u'/' && opt.nRootMode == 0) e->key.erase(e->key.begin());
+  u16string shortName;
+  if (!dir && !e->key.empty() && e->key.front() != u'/') {
+    shortName = short_tail(full, component_count(e->key));
+    if (component_count(shortName) != component_count(e->key) || same_member_name(shortName, e->key)) shortName.clear();
+  }
   if (opt.bUseDirNames && !opt.pwszBasePath.empty() && !e->key.empty() && e->key.front() != u'/') {
     u16string b = opt.pwszBasePath;
     for (auto& c : b)
       if (c == u'\\') c = u'/';
     while (!b.empty() && b.back() == u'/') b.pop_back();
-    if (!b.empty()) e->key = b + u'/' + e->key;
+    if (!b.empty()) {
+      e->key = b + u'/' + e->key;
+      if (!shortName.empty()) shortName = b + u'/' + shortName;
+    }
   }
   e->storedName = e->key;
+  e->shortStoredName = std::move(shortName);
   e->size = dir ? 0 : s.size;
   e->ftWrite = ft64(s.writeTime);
   e->directory = dir;
@@ -66,10 +112,19 @@ void regfile(const Scan& sc, const u16string& full, size_t nameStart, const DirS
     FatalError(ERR_SAME_NAME, full, "regfile");
     return;
   }
+  e->order = fl.entries.size();
   e->bucketNext = fl.buckets[b];
   fl.buckets[b] = e.get();
+  if (!e->shortStoredName.empty()) {
+    const unsigned sb = bucket_of(e->shortStoredName);
+    e->shortNext = fl.shortBuckets[sb];
+    fl.shortBuckets[sb] = e.get();
+  }
   fl.totalSize += e->size;
   fl.entries.push_back(std::move(e));
+  fl.progressTotal = fl.entries.size();
+  progress_member(full, full, 0);
+  progress_counters(fl.entries.size(), fl.entries.size());
 }
 
 void travel(const Scan& sc, const u16string& path, int depth) {
@@ -118,15 +173,32 @@ void free_file_list() {
   FileList& fl = file_list();
   fl.entries.clear();
   fl.buckets.clear();
+  fl.shortBuckets.clear();
   fl.totalSize = 0;
+  fl.progressDone = 0;
+  fl.progressTotal = 0;
 }
 
 bool same_member_name(u16view a, u16view b) { return normal(a) == normal(b); }
+
+FileListEntry* find_unused_entry(u16view memberPath) {
+  FileList& fl = file_list();
+  if (fl.buckets.empty()) return nullptr;
+  const u16string m = normal(memberPath);
+  const unsigned b = bucket_of(memberPath);
+  FileListEntry* best = nullptr;
+  for (FileListEntry* p = fl.buckets[b]; p; p = p->bucketNext)
+    if (!p->used && (!best || p->order < best->order) && normal(p->storedName) == m) best = p;
+  for (FileListEntry* p = fl.shortBuckets[b]; p; p = p->shortNext)
+    if (!p->used && (!best || p->order < best->order) && normal(p->shortStoredName) == m) best = p;
+  return best;
+}
 
 void mklist(u16view archivePath, u16view tempPath) {
   const EngineOptions& opt = call_state().opt;
   free_file_list();
   file_list().buckets.assign(kBuckets, nullptr);
+  file_list().shortBuckets.assign(kBuckets, nullptr);
   for (SearchName& n : command_search_names().nodes) {
     Scan sc;
     sc.archivePath = archivePath;

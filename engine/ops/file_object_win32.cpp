@@ -8,6 +8,7 @@
 #include "engine/command/engine_settings.h"
 #include "engine/command/error_codes.h"
 #include "engine/command/fatal_error.h"
+#include "engine/ops/fault_hook_win32.h"
 #include "engine/ops/syscall_win32.h"
 #include "engine/ops/volume_win32.h"
 
@@ -86,6 +87,7 @@ bool write_back(FileObject* f) {
     const size_t left = static_cast<size_t>(end - p);
     const DWORD piece = static_cast<DWORD>(left < kSystemIoPiece ? left : kSystemIoPiece);
     DWORD done = 0;
+    if (fault_hit(FaultOp::Write)) return fail(GetLastError());
     if (!WriteFile(f->handle, p, piece, &done, nullptr)) return fail(GetLastError());
     if (done != piece) return fail(ERROR_DISK_FULL);
     p += piece;
@@ -109,7 +111,7 @@ bool grow_mapping(FileObject* f) {
   CloseHandle(f->mapping);
   f->mapping = nullptr;
   const uint64_t size = completed + kMappedWindow;
-  HANDLE m = create_mapping(f->handle, PAGE_READWRITE, size);
+  HANDLE m = fault_hit(FaultOp::Write) ? nullptr : create_mapping(f->handle, PAGE_READWRITE, size);
   if (!m) {
     // Stays a mapped object without a mapping: every later load fails.
     f->mapping = INVALID_HANDLE_VALUE;
@@ -450,14 +452,18 @@ bool FileClose(FileObject* f) {
     if (writable(f)) {
       // The mapping made the file longer; cut it back to what was written.
       note(set_pointer(f->handle, f->fileSize));
-      note(SetEndOfFile(f->handle) || fail(GetLastError()));
+      note((!fault_hit(FaultOp::Write) && SetEndOfFile(f->handle)) || fail(GetLastError()));
     }
   }
   if (flush) note(MyFlushFileBuffers(f->handle));
   if (f->timesPending)
     note(MySetFileTime(f->handle, f->hasCreation ? &f->creation : nullptr, f->hasAccess ? &f->lastAccess : nullptr,
                        f->hasWrite ? &f->lastWrite : nullptr));
+  // A failing close stands for a write the system could only report then.
+  const bool closeFault = writable(f) && fault_hit(FaultOp::Close);
+  const uint32_t closeError = closeFault ? GetLastError() : 0;
   note(MyCloseHandle(f->handle));
+  if (closeFault) note(fail(closeError));
   list_remove(f);
   destroy(f);
   if (error) return fail(error);

@@ -11,7 +11,10 @@
 #include "engine/format/header_write.h"
 #include "engine/ops/file_collect_win32.h"
 #include "engine/ops/member_copy_win32.h"
+#include "engine/ops/output_path_win32.h"
 #include "engine/ops/pack_win32.h"
+#include "engine/ops/syscall_win32.h"
+#include "engine/ui/progress_window_win32.h"
 #include "engine/ui/questions.h"
 
 namespace ov {
@@ -19,7 +22,49 @@ namespace {
 
 void collect(const MemberOpContext& ctx) { mklist(ctx.archivePath, ctx.tempPath); }
 
+// Where extraction would put the member under its base directory, with the
+// same path rules but no questions. False when the path would be refused.
+bool extraction_target(const LzhHeader& h, const SearchName* matched, u16string& dest) {
+  const EngineOptions& opt = call_state().opt;
+  const int bits = path_check_state().nBadPathLevel;
+  u16string base = matched && matched->pwszBaseDir ? *matched->pwszBaseDir : u16string();
+  if (base.empty()) MyGetCurrentDirectoryW(base);
+  if (!base.empty() && base.back() != u'/' && base.back() != u'\\') base.push_back(u'\\');
+  u16string path;
+  if (!opt.bUseDirNames) {
+    path = u16string(h.name());
+  } else if (size_t var = engine_settings().SpecialDirectory == 1 ? special_directory_prefix(h.path()) : 0) {
+    u16view rest = h.path().substr(var);
+    while (!rest.empty() && (rest.front() == u'/' || rest.front() == u'\\')) rest.remove_prefix(1);
+    u16string dir;
+    if (rest.empty() || !special_directory(h.path().substr(0, var), h.name(), opt.wszWorkDir, dir)) return false;
+    base = dir + u"/";
+    path = u16string(rest);
+  } else {
+    bool empty = false;
+    path = strip_root(h.path(), opt.nRootMode, &empty);
+    if (empty || !base_check(path, base, bits, false)) return false;
+  }
+  if (bits) {
+    u16string walked;
+    if (!walk_stored_path(path, bits, walked)) return false;
+    path = walked;
+  }
+  if (path.empty()) return false;
+  NormalisedDestination n;
+  if (!normalise_destination(base + path, base, bits, n)) return false;
+  dest = n.path;
+  return true;
+}
+
 MemberAction delete_member(const MemberOpContext& ctx) {
+  // Never-overwrite mode: only a member that could not replace a file on
+  // extraction may go; one whose place cannot be told is kept.
+  if (call_state().opt.bSkipExisting) {
+    u16string dest;
+    if (!extraction_target(*ctx.header, ctx.matched, dest) || MyGetFileAttributesW(dest) != INVALID_FILE_ATTRIBUTES)
+      return MemberAction::Keep;
+  }
   if (MemberCallbackHook hook = member_callback_state().hook) {
     u16string name(ctx.header->path());
     if (!hook(kMemberEventDelete, *ctx.header, name)) return MemberAction::Keep;
@@ -81,26 +126,45 @@ MemberAction rename(const MemberOpContext& ctx) {
   return MemberAction::Renamed;
 }
 
+void count_progress(FileList& fl, bool done) {
+  if (done)
+    ++fl.progressDone;
+  else if (fl.progressTotal > fl.progressDone)
+    --fl.progressTotal;
+  progress_counters(fl.progressDone, fl.progressTotal);
+}
+
+// A and U: the first unused listed file stored under the member's name takes
+// its place, unless the mode never overwrites or the file is not newer (U).
 MemberAction update(const MemberOpContext& ctx) {
   const LzhHeader& h = *ctx.header;
   const EngineOptions& opt = call_state().opt;
-  for (auto& e : file_list().entries) {
-    if (e->used || !same_member_name(e->storedName, h.path())) continue;
+  FileList& fl = file_list();
+  MemberAction action = MemberAction::Keep;
+  if (FileListEntry* e = find_unused_entry(h.path())) {
     e->used = true;
-    if (opt.bTimeCheck && e->ftWrite <= h.ftWrite) return MemberAction::Keep;
-    if (freeze_fb(ctx.output, e->sourcePath, e->storedName, driver_counters().pack) == 1) return MemberAction::Replaced;
-    return MemberAction::Keep;
+    const bool newer = !opt.bTimeCheck || e->ftWrite > h.ftWrite;
+    if (!opt.bSkipExisting && newer &&
+        freeze_fb(ctx.output, e->sourcePath, e->storedName, driver_counters().pack) == 1)
+      action = MemberAction::Replaced;
+  } else {
+    ++fl.progressTotal;
   }
-  return MemberAction::Keep;
+  count_progress(fl, true);
+  return action;
 }
 
 uint32_t add_rest(const MemberOpContext& ctx) {
-  if (call_state().opt.bNoNewFiles) return 0;
+  FileList& fl = file_list();
+  const bool add = !call_state().opt.bNoNewFiles;
   uint32_t added = 0;
-  for (auto& e : file_list().entries) {
+  for (auto& e : fl.entries) {
     if (e->used) continue;
-    e->used = true;
-    added += static_cast<uint32_t>(freeze_fb(ctx.output, e->sourcePath, e->storedName, driver_counters().pack));
+    if (add) {
+      e->used = true;
+      added += static_cast<uint32_t>(freeze_fb(ctx.output, e->sourcePath, e->storedName, driver_counters().pack));
+    }
+    count_progress(fl, add);
   }
   return added;
 }

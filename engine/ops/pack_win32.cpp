@@ -3,14 +3,19 @@
 #include <vector>
 
 #include "engine/api/member_callback.h"
+#include "engine/base/tagged_alloc.h"
 #include "engine/codec/encoder.h"
 #include "engine/command/call_state.h"
 #include "engine/command/engine_settings.h"
 #include "engine/command/error_codes.h"
 #include "engine/command/fatal_error.h"
+#include "engine/command/message_table.h"
 #include "engine/format/header_write.h"
+#include "engine/ops/extract_win32.h"
 #include "engine/ops/member_copy_win32.h"
+#include "engine/ops/output_path_win32.h"
 #include "engine/ops/syscall_win32.h"
+#include "engine/ui/progress_window_win32.h"
 
 namespace ov {
 namespace {
@@ -49,12 +54,53 @@ bool cut_archive(FileObject* f, uint64_t pos) {
   return true;
 }
 
+constexpr uint32_t kMsgSlidingDictionary = 2124;  // "Make %dK bytes Sliding Dictionary"
+constexpr uint32_t kMsgAccessProhibited = 2116;   // "[%s]\r\nFile accessing is prohibited.\r\nSkip this File."
+constexpr uint32_t kMsgInvalidPathSkip = 3104;    // " : invalid path."
+
+// A warning box owned by the client's window (the caller checked that boxes are allowed).
+void warning_box(u16view text) {
+  const CallState& cs = call_state();
+  if (cs.opt.bBeep) MessageBeep(MB_ICONEXCLAMATION);
+  const u16string t(text);
+  MessageBoxW(static_cast<HWND>(cs.hwndOwner), reinterpret_cast<LPCWSTR>(t.c_str()),
+              reinterpret_cast<LPCWSTR>(msg(MSG_WARNING_TITLE)), MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+}
+
+// The first "%s" or "%d" of a message text replaced.
+u16string fill_one(u16view pattern, u16view value) {
+  u16string out(pattern);
+  for (size_t i = 0; i + 1 < out.size(); ++i) {
+    if (out[i] == u'%' && (out[i + 1] == u's' || out[i + 1] == u'd')) {
+      out.replace(i, 2, value);
+      break;
+    }
+  }
+  return out;
+}
+
 struct FileHost final : EncodeHost {
   FileObject* src = nullptr;
   FileObject* out = nullptr;
   ArchiveSink* sink = nullptr;
   LzhHeader* h = nullptr;
   std::vector<uint8_t>* image = nullptr;
+  DWORD lastReport = GetTickCount();
+  // The match finder may get less than it asks for: the encoder then works
+  // with a smaller dictionary instead of ending the command.
+  void* allocate(size_t size, const char* tag) override { return ov_try_alloc(size ? size : 1, tag); }
+  void release(void* p) override { mfree(p); }
+  void dictionary_reduced(unsigned kib) override {
+    if (call_state().opt.bMessageBox) warning_box(fill_one(msg(kMsgSlidingDictionary), ascii_to_u16(std::to_string(kib))));
+  }
+  bool progress(uint64_t done, uint64_t total) override {
+    const DWORD now = GetTickCount();
+    if (now - lastReport > 33) {
+      progress_update(1, total, done);
+      lastReport = GetTickCount();
+    }
+    return true;
+  }
   uint32_t begin_data(int method) override {
     char id[6];
     method_id_of(method, id);
@@ -119,6 +165,7 @@ int ShareCheck(u16view path) {
   if (h == INVALID_HANDLE_VALUE) {
     const DWORD sys = GetLastError();
     if (call_state().opt.bSkipShareError) {
+      if (call_state().opt.bMessageBox) warning_box(fill_one(msg(kMsgAccessProhibited), shown_path(path)));
       log_line(u16string(u"Skipped  ") + u16string(file_part(path)) + u"  : Disabled file access.");
       return 0;
     }
@@ -134,7 +181,14 @@ int ShareCheck(u16view path) {
 }
 
 int freeze_fb(FileObject* out, u16view sourcePathIn, u16view storedNameIn, const PackPermissions& perm) {
-  u16string source(sourcePathIn);
+  // The source is looked up as the file system spells it; a path the
+  // strict form refuses (or one too long to be named whole) is not read.
+  NormalisedDestination norm;
+  if (!normalise_destination(sourcePathIn, u16view(), path_check_state().nBadPathLevel, norm) || norm.cut) {
+    log_line(u16string(u"Skipped  ") + pad_name_25(file_part(sourcePathIn)) + msg(kMsgInvalidPathSkip));
+    return 0;
+  }
+  u16string source = norm.path;
   if (MemberCallbackHook hook = member_callback_state().hook) {
     LzhHeader probe;
     probe.wszPath = storedNameIn;
@@ -183,6 +237,7 @@ int freeze_fb(FileObject* out, u16view sourcePathIn, u16view storedNameIn, const
     FatalError(e, sourcePath, "freeze");
     return 0;
   }
+  progress_member(sourcePath, sourcePath, 0);
   ArchiveSink sink(out);
   if (isDir) {
     if (uint32_t e = WriteHeaderImage(sink, h, image)) FatalError(e, out->path, "freeze");
@@ -213,6 +268,7 @@ int freeze_fb(FileObject* out, u16view sourcePathIn, u16view storedNameIn, const
     const EncodeResult r = encode_member(job, host);
     if (r.error) {
       FileClose(src);
+      if (r.error == ERR_HEAP_OVERFLOW) last_error().system = SYS_NOT_ENOUGH_MEMORY;
       FatalError(r.error, r.error == ERR_READ ? sourcePath : u16view(out->path), r.routine);
       return 0;
     }
@@ -234,6 +290,7 @@ int freeze_fb(FileObject* out, u16view sourcePathIn, u16view storedNameIn, const
       return 0;
     }
     FileSeek(out, static_cast<int64_t>(end), SeekStart);
+    progress_update(1, h.qwOriginalSize, h.qwOriginalSize);
   }
   const int pct = isDir ? 0 : frozen_percent(h.qwPackedSize, h.qwOriginalSize);
   u16view shown = h.name().empty() ? h.path() : h.name();

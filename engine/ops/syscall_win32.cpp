@@ -1,6 +1,7 @@
 #include "engine/ops/syscall_win32.h"
 
 #include "engine/command/error_codes.h"
+#include "engine/ops/fault_hook_win32.h"
 
 namespace ov {
 namespace {
@@ -58,6 +59,11 @@ uint32_t record_system_error(uint32_t code) {
 
 HANDLE MyCreateFileW(u16view path, DWORD access, DWORD share, DWORD disposition, DWORD flagsAndAttributes) {
   if (bad_path(path)) return INVALID_HANDLE_VALUE;
+  constexpr DWORD kChanging = GENERIC_WRITE | FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_ATTRIBUTES | DELETE;
+  if (((access & kChanging) || disposition != OPEN_EXISTING) && fault_hit(FaultOp::Create)) {
+    record_system_error();
+    return INVALID_HANDLE_VALUE;
+  }
   HANDLE h = CreateFileW(system_path(path).c_str(), access, share, nullptr, disposition, flagsAndAttributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) record_system_error();
   return h;
@@ -85,10 +91,39 @@ DWORD MyGetFileAttributesW(u16view path) {
   return a;
 }
 
-bool MyDeleteFileW(u16view path) { return !bad_path(path) && ok_or_record(DeleteFileW(system_path(path).c_str())); }
+bool MyDeleteFileW(u16view path) {
+  if (bad_path(path)) return false;
+  if (fault_hit(FaultOp::Delete)) return ok_or_record(FALSE);
+  return ok_or_record(DeleteFileW(system_path(path).c_str()));
+}
 
 bool MyMoveFileW(u16view from, u16view to) {
-  return !bad_path(from) && !bad_path(to) && ok_or_record(MoveFileW(system_path(from).c_str(), system_path(to).c_str()));
+  if (bad_path(from) || bad_path(to)) return false;
+  if (fault_hit(FaultOp::Rename)) return ok_or_record(FALSE);
+  return ok_or_record(MoveFileW(system_path(from).c_str(), system_path(to).c_str()));
+}
+
+bool MyMoveFileExW(u16view from, u16view to, DWORD flags) {
+  if (bad_path(from) || bad_path(to)) return false;
+  if (fault_hit(FaultOp::Rename)) return ok_or_record(FALSE);
+  return ok_or_record(MoveFileExW(system_path(from).c_str(), system_path(to).c_str(), flags));
+}
+
+bool MySetDeletePending(HANDLE file, bool pending) {
+  typedef BOOL(WINAPI * SetInfoFn)(HANDLE, int, void*, DWORD);
+  static const SetInfoFn setInfo = [] {
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    return kernel ? reinterpret_cast<SetInfoFn>(
+                        reinterpret_cast<void*>(GetProcAddress(kernel, "SetFileInformationByHandle")))
+                  : nullptr;
+  }();
+  if (!setInfo) return ok_or_record((SetLastError(ERROR_CALL_NOT_IMPLEMENTED), FALSE));
+  if (fault_hit(FaultOp::Delete)) return ok_or_record(FALSE);
+  struct {
+    BOOLEAN deleteFile;
+  } info{static_cast<BOOLEAN>(pending)};
+  constexpr int kFileDispositionInfo = 4;
+  return ok_or_record(setInfo(file, kFileDispositionInfo, &info, sizeof info));
 }
 
 bool MySetCurrentDirectoryW(u16view path) { return !bad_path(path) && ok_or_record(SetCurrentDirectoryW(system_path(path).c_str())); }
@@ -113,6 +148,7 @@ bool MyGetShortPathNameW(u16view path, u16string& shortPath) {
 
 bool MyGetTempFileNameW(u16view dir, u16view prefix, UINT unique, u16string& name) {
   if (bad_path(dir) || bad_path(prefix)) return false;
+  if (unique == 0 && fault_hit(FaultOp::Create)) return ok_or_record(FALSE);
   wchar_t buf[MAX_PATH + 1] = {};
   if (GetTempFileNameW(system_path(dir).c_str(), system_path(prefix).c_str(), unique, buf) == 0) {
     record_system_error();
@@ -151,10 +187,14 @@ bool MyGetFileTime(HANDLE file, FILETIME* creation, FILETIME* access, FILETIME* 
 }
 
 bool MySetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* access, const FILETIME* write) {
+  if (fault_hit(FaultOp::Times)) return ok_or_record(FALSE);
   return ok_or_record(SetFileTime(file, creation, access, write));
 }
 
-bool MyFlushFileBuffers(HANDLE file) { return ok_or_record(FlushFileBuffers(file)); }
+bool MyFlushFileBuffers(HANDLE file) {
+  if (fault_hit(FaultOp::Flush)) return ok_or_record(FALSE);
+  return ok_or_record(FlushFileBuffers(file));
+}
 bool MyCloseHandle(HANDLE handle) { return ok_or_record(CloseHandle(handle)); }
 
 }  // namespace ov

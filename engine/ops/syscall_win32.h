@@ -34,6 +34,11 @@ bool MySetFileAttributesW(u16view path, DWORD attributes);
 DWORD MyGetFileAttributesW(u16view path);  // INVALID_FILE_ATTRIBUTES on failure
 bool MyDeleteFileW(u16view path);
 bool MyMoveFileW(u16view from, u16view to);
+bool MyMoveFileExW(u16view from, u16view to, DWORD flags);
+// Marks an open file (opened with DELETE access) to be deleted when its last
+// handle closes, or clears that mark; a process that dies leaves no such file.
+// Fails with ERROR_CALL_NOT_IMPLEMENTED where the system cannot do it.
+bool MySetDeletePending(HANDLE file, bool pending);
 bool MySetCurrentDirectoryW(u16view path);
 bool MyGetCurrentDirectoryW(u16string& dir);
 bool MyGetSystemDirectoryW(u16string& dir);

@@ -26,4 +26,26 @@ void progress_update(int update, uint64_t total, uint64_t done);
 // The closing phase: check true "Check file", false copying the temporary archive.
 void progress_phase(bool check);
 
+// The whole-command bar (TotalBar): the command's total and the bytes of the
+// members already finished; progress_update adds them when the command's
+// group asks for a whole-command bar.
+void progress_whole(uint64_t total, uint64_t finished);
+
+// The dialog while it exists (an HWND), else null.
+void* progress_dialog();
+
+// The engine's own bar window class "BarWindow" (process attach and detach).
+bool register_bar_window_class();
+void unregister_bar_window_class();
+
+// Opens the dialog for a command and closes it when the command ends, also
+// when a fatal error unwinds through it.
+class ProgressScope {
+ public:
+  explicit ProgressScope(char16_t command) { progress_open(command); }
+  ~ProgressScope() { progress_close(); }
+  ProgressScope(const ProgressScope&) = delete;
+  ProgressScope& operator=(const ProgressScope&) = delete;
+};
+
 }  // namespace ov

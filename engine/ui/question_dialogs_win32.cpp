@@ -1,12 +1,16 @@
 // The question and file-name dialogs of the engine.
 #include "engine/ui/question_dialogs_win32.h"
 
+#include <cderr.h>
+#include <commdlg.h>
+
 #include <cstring>
 
 #include "engine/command/call_state.h"
 #include "engine/command/error_codes.h"
 #include "engine/command/message_table.h"
 #include "engine/ui/question_dialog_ids.h"
+#include "engine/ui/progress_window_win32.h"
 
 namespace ov {
 extern HMODULE g_engineModule;
@@ -20,6 +24,14 @@ constexpr uint32_t kMsgReadOnlyText = 2106;
 constexpr uint32_t kMsgTooBigText = 2131;
 constexpr uint32_t kMsgFileNameCaption = 1141;
 constexpr uint32_t kMsgFileNameLabel = 1142;
+constexpr uint32_t kMsgWarningCaption = 2001;
+constexpr uint32_t kMsgDeleteCaption = 2101;
+constexpr uint32_t kMsgCrcDeleteCaption = 2108;
+constexpr uint32_t kMsgDamagedCaption = 2112;
+constexpr uint32_t kMsgRenameCaption = 2114;
+constexpr uint32_t kMsgRenameText = 2115;
+constexpr uint32_t kMsgContinueCaption = 2119;
+constexpr uint32_t kMsgContinueText = 2120;
 constexpr int kMaxNameChars = 512;
 
 // One variant of the question dialog: caption, labels of the four choices
@@ -243,6 +255,72 @@ u16string with_path(uint32_t number, u16view path) {
   return text;
 }
 
+// A message box owned like the dialogs; 0 when it could not be shown.
+int box(const u16string& text, uint32_t caption, UINT type) {
+  HWND owner = dialog_owner();
+  if (!owner || !IsWindow(owner)) {
+    owner = nullptr;
+    type |= MB_TASKMODAL;
+  }
+  return MessageBoxW(owner, wtext(text), wtext(msg(caption)), type);
+}
+
+// The common dialog library is loaded the first time a name is asked for.
+struct CommonDialogs {
+  BOOL(WINAPI* getSaveFileName)(LPOPENFILENAMEW) = nullptr;
+  DWORD(WINAPI* extendedError)() = nullptr;
+};
+
+const CommonDialogs& common_dialogs() {
+  static CommonDialogs c = [] {
+    CommonDialogs r;
+    if (HMODULE m = LoadLibraryW(L"comdlg32.dll")) {
+      r.getSaveFileName = reinterpret_cast<decltype(r.getSaveFileName)>(
+          reinterpret_cast<void*>(GetProcAddress(m, "GetSaveFileNameW")));
+      r.extendedError =
+          reinterpret_cast<decltype(r.extendedError)>(reinterpret_cast<void*>(GetProcAddress(m, "CommDlgExtendedError")));
+    }
+    return r;
+  }();
+  return c;
+}
+
+// The system's save-file dialog, starting in the directory and with the name
+// of `initial`. The process's current directory is left as it was: the
+// engine and its client both work relative to it.
+bool save_file_dialog(u16view initial, u16string& chosen) {
+  const CommonDialogs& cd = common_dialogs();
+  if (!cd.getSaveFileName) return false;
+  std::wstring path(reinterpret_cast<const wchar_t*>(initial.data()), initial.size());
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  const size_t slash = path.find_last_of(L'\\');
+  std::wstring dir = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  if (dir.size() > kMaxNameChars) dir.clear();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    wchar_t file[kMaxNameChars + 1] = {};
+    if (name.size() <= kMaxNameChars) wcsncpy(file, name.c_str(), kMaxNameChars);
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = dialog_owner();
+    ofn.lpstrFilter = L"*.*\0*.*\0";
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = kMaxNameChars + 1;
+    ofn.lpstrInitialDir = dir.empty() ? nullptr : dir.c_str();
+    ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
+    if (cd.getSaveFileName(&ofn)) {
+      chosen.assign(reinterpret_cast<const char16_t*>(file));
+      return !chosen.empty();
+    }
+    // A name the dialog refuses to start with: start without one.
+    if (!cd.extendedError || cd.extendedError() != FNERR_INVALIDFILENAME || name.empty()) break;
+    name.clear();
+  }
+  return false;
+}
+
 class DialogQuestions : public UnattendedQuestions {
  public:
   OverwriteChoice overwrite(u16view text) override {
@@ -321,6 +399,48 @@ class DialogQuestions : public UnattendedQuestions {
       default:
         return MakeDirChoice::NotCreate;
     }
+  }
+  DiskSpaceChoice disk_space(u16view text) override {
+    if (boxes_off()) return UnattendedQuestions::disk_space(text);
+    switch (box(u16string(text), kMsgWarningCaption, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+      case IDYES:
+        return DiskSpaceChoice::Continue;
+      case IDCANCEL:
+        return DiskSpaceChoice::Cancel;
+      default:
+        return DiskSpaceChoice::Skip;
+    }
+  }
+  bool offer_rename() override {
+    if (boxes_off()) return UnattendedQuestions::offer_rename();
+    return box(msg(kMsgRenameText), kMsgRenameCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+  }
+  bool choose_file_name(u16view initial, u16string& chosen) override {
+    if (boxes_off()) return UnattendedQuestions::choose_file_name(initial, chosen);
+    return save_file_dialog(initial, chosen);
+  }
+  bool delete_member(u16view text) override {
+    if (boxes_off()) return UnattendedQuestions::delete_member(text);
+    const int r = box(u16string(text), kMsgDeleteCaption, MB_YESNO | MB_ICONQUESTION);
+    return r ? r == IDYES : UnattendedQuestions::delete_member(text);
+  }
+  bool new_member_name(u16view oldName, u16string& name) override {
+    if (boxes_off()) return UnattendedQuestions::new_member_name(oldName, name);
+    return ask_file_name_dialog(oldName, name);
+  }
+  bool delete_after_crc_error(u16view text) override {
+    if (boxes_off()) return UnattendedQuestions::delete_after_crc_error(text);
+    const int r = box(u16string(text), kMsgCrcDeleteCaption, MB_YESNO | MB_ICONQUESTION);
+    return r ? r == IDYES : UnattendedQuestions::delete_after_crc_error(text);
+  }
+  bool continue_after_crc_error() override {
+    if (boxes_off()) return UnattendedQuestions::continue_after_crc_error();
+    const int r = box(msg(kMsgContinueText), kMsgContinueCaption, MB_YESNO | MB_ICONQUESTION);
+    return r ? r == IDYES : UnattendedQuestions::continue_after_crc_error();
+  }
+  void damaged_member(u16view text) override {
+    if (boxes_off()) return;
+    box(u16string(text), kMsgDamagedCaption, MB_OK | MB_ICONEXCLAMATION);
   }
 };
 
@@ -471,11 +591,14 @@ bool load_dialog_template(const wchar_t* name, std::vector<unsigned char>& out) 
   return true;
 }
 
-HWND dialog_owner() { return static_cast<HWND>(call_state().hwndOwner); }
+HWND dialog_owner() {
+  if (HWND progress = static_cast<HWND>(progress_dialog())) return progress;
+  return static_cast<HWND>(call_state().hwndOwner);
+}
 
 void centre_dialog(HWND dialog) {
   RECT area{};
-  HWND owner = dialog_owner();
+  HWND owner = static_cast<HWND>(call_state().hwndOwner);  // the client's window, not the progress dialog
   if (owner && IsWindow(owner) && IsWindowVisible(owner)) {
     GetWindowRect(owner, &area);
   } else {
@@ -501,7 +624,6 @@ Questions& dialog_questions() {
 }
 
 bool ask_file_name_dialog(u16view memberPath, u16string& newName) {
-  if (call_state().opt.bBeep) MessageBeep(MB_ICONQUESTION);
   std::vector<unsigned char> tmpl;
   if (!load_dialog_template(L"GetFNameDlg32", tmpl)) {
     last_error().system = GetLastError();

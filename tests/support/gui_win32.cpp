@@ -108,7 +108,9 @@ LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam) {
     HWND box = reinterpret_cast<HWND>(wParam);
     DWORD pid = 0;
     GetWindowThreadProcessId(box, &pid);  // activations of other processes' windows come here too
-    if (pid == GetCurrentProcessId() && WindowClass(box) == L"#32770" && !AlreadyAnswered(box)) {
+    // The engine's progress dialog (with its bar, 608) is no box to answer.
+    if (pid == GetCurrentProcessId() && WindowClass(box) == L"#32770" && !GetDlgItem(box, 608) &&
+        !AlreadyAnswered(box)) {
       g_pendingBox = box;
       SetTimer(nullptr, 0, 10, AnswerBox);
     }

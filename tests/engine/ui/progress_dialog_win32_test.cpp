@@ -1,0 +1,446 @@
+// The engine's progress dialog, driven for real through the library's exports:
+// a window of the test owns the command; its messages, handled inside the
+// engine's yield, look at the dialog while the command runs, keep a picture
+// of it and press Cancel.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/engine_dll.h"
+
+namespace ovtest {
+namespace {
+
+constexpr UINT kLook = WM_APP + 1;
+constexpr UINT_PTR kCancelTimer = 1;
+
+// The dialog as it looked.
+struct Look {
+  bool found = false;
+  std::wstring caption, label1, label2, label3, label4, archive, member, text, bytes, counter;
+  bool ownerEnabled = true;
+  bool cancelEnabled = false;
+  bool textVisible = false;
+  int barPos = -1;
+};
+
+std::wstring Text(HWND w) {
+  wchar_t buf[1024] = {};
+  if (w) GetWindowTextW(w, buf, 1024);
+  return buf;
+}
+
+BOOL CALLBACK FindProgress(HWND w, LPARAM p) {
+  wchar_t cls[64] = {};
+  GetClassNameW(w, cls, 64);
+  if (std::wstring(cls) == L"#32770" && IsWindowVisible(w) && GetDlgItem(w, 608)) {
+    *reinterpret_cast<HWND*>(p) = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The progress dialog of this thread (the engine runs on it), or null.
+HWND ProgressDialog() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindProgress, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+std::wstring PictureDir() {
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring dir(exe);
+  dir = dir.substr(0, dir.find_last_of(L'\\')) + L"\\dialog-pictures";
+  CreateDirectoryW(dir.c_str(), nullptr);
+  return dir;
+}
+
+// Keeps a picture of a window as a BMP file.
+void Picture(HWND w, const std::wstring& name) {
+  // The window belongs to this thread, which handles no messages while it
+  // waits: it is drawn once the screen has settled, then copied at once.
+  SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Sleep(200);
+  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  GdiFlush();
+  Sleep(50);
+  RECT r{};
+  GetWindowRect(w, &r);
+  const int cx = r.right - r.left, cy = r.bottom - r.top;
+  if (cx <= 0 || cy <= 0) return;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = cx;
+  bi.bmiHeader.biHeight = cy;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, cx, cy, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  const DWORD stride = (cx * 3 + 3) & ~3u, size = stride * cy;
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof(fh) + sizeof(bi.bmiHeader);
+  fh.bfSize = fh.bfOffBits + size;
+  const std::wstring file = PictureDir() + L"\\" + name + L".bmp";
+  if (FILE* f = _wfopen(file.c_str(), L"wb")) {
+    fwrite(&fh, sizeof(fh), 1, f);
+    fwrite(&bi.bmiHeader, sizeof(bi.bmiHeader), 1, f);
+    fwrite(bits, 1, size, f);
+    fclose(f);
+  }
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
+// What the owner window does while the engine works.
+struct Watch {
+  HWND owner = nullptr;
+  Look first;                  // at the first look message
+  std::vector<Look> looks;     // every look taken
+  std::wstring picture;        // keep a picture of the dialog under this name
+  std::wstring cancelWhenFile;  // press Cancel once this file exists
+  bool pressed = false;
+  Look atCancel;
+};
+Watch* g_watch = nullptr;
+
+Look TakeLook(HWND owner) {
+  Look l;
+  HWND d = ProgressDialog();
+  l.ownerEnabled = IsWindowEnabled(owner) != FALSE;
+  if (!d) return l;
+  l.found = true;
+  l.caption = Text(d);
+  l.label1 = Text(GetDlgItem(d, 601));
+  l.label2 = Text(GetDlgItem(d, 602));
+  l.label3 = Text(GetDlgItem(d, 609));
+  l.label4 = Text(GetDlgItem(d, 605));
+  l.archive = Text(GetDlgItem(d, 603));
+  l.member = Text(GetDlgItem(d, 604));
+  l.text = Text(GetDlgItem(d, 610));
+  l.bytes = Text(GetDlgItem(d, 606));
+  l.counter = Text(GetDlgItem(d, 611));
+  l.cancelEnabled = IsWindowEnabled(GetDlgItem(d, 1)) != FALSE;
+  l.textVisible = IsWindowVisible(GetDlgItem(d, 610)) != FALSE;
+  l.barPos = static_cast<int>(SendMessageW(GetDlgItem(d, 608), PBM_GETPOS, 0, 0));
+  return l;
+}
+
+LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  Watch* watch = g_watch;
+  if (m == kLook && watch) {
+    Look l = TakeLook(w);
+    if (watch->looks.empty()) {
+      watch->first = l;
+      if (l.found && !watch->picture.empty()) Picture(ProgressDialog(), watch->picture);
+    }
+    watch->looks.push_back(l);
+    return 0;
+  }
+  if (m == WM_TIMER && wp == kCancelTimer && watch && !watch->pressed) {
+    HWND d = ProgressDialog();
+    WIN32_FILE_ATTRIBUTE_DATA fa{};
+    // Pressed once data are on the disk and the bar has moved.
+    if (!d || !GetFileAttributesExW(watch->cancelWhenFile.c_str(), GetFileExInfoStandard, &fa) || fa.nFileSizeLow == 0 ||
+        SendMessageW(GetDlgItem(d, 608), PBM_GETPOS, 0, 0) == 0)
+      return 0;
+    watch->atCancel = TakeLook(w);
+    if (!watch->picture.empty()) Picture(d, watch->picture);
+    watch->pressed = true;
+    KillTimer(w, kCancelTimer);
+    SendMessageW(d, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, 1)));
+    return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+HWND MakeOwner() {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = OwnerProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = L"OvProgressTestOwner";
+    registered = RegisterClassW(&wc) != 0;
+  }
+  HWND w = CreateWindowExW(0, L"OvProgressTestOwner", L"progress test owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
+                           480, 320, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  return w;
+}
+
+void Put16(std::string& s, unsigned v) {
+  s += static_cast<char>(v & 0xFF);
+  s += static_cast<char>(v >> 8 & 0xFF);
+}
+void Put32(std::string& s, uint32_t v) {
+  Put16(s, v & 0xFFFF);
+  Put16(s, v >> 16);
+}
+
+// The level-0 header of a stored member; its data (zeros, CRC 0) follow it.
+std::string StoredHeader(const std::string& name, uint32_t size, uint16_t crc) {
+  std::string h;
+  h += '\0';  // header size, below
+  h += '\0';  // header sum, below
+  h += "-lh0-";
+  Put32(h, size);
+  Put32(h, size);
+  Put16(h, 12u << 11);                           // 12:00:00
+  Put16(h, (2020u - 1980u) << 9 | 6u << 5 | 1u);  // 2020-06-01
+  h += '\x20';
+  h += '\0';  // level 0
+  h += static_cast<char>(name.size());
+  h += name;
+  Put16(h, crc);
+  h[0] = static_cast<char>(h.size() - 2);
+  unsigned sum = 0;
+  for (size_t i = 2; i < h.size(); ++i) sum += static_cast<unsigned char>(h[i]);
+  h[1] = static_cast<char>(sum & 0xFF);
+  return h;
+}
+
+uint16_t Crc16(const std::string& data) {
+  uint16_t crc = 0;
+  for (unsigned char c : data) {
+    crc ^= c;
+    for (int i = 0; i < 8; ++i) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  return crc;
+}
+
+// An archive of stored members.
+std::string SmallArchive(const std::vector<std::pair<std::string, std::string>>& members) {
+  std::string a;
+  for (const auto& m : members) a += StoredHeader(m.first, static_cast<uint32_t>(m.second.size()), Crc16(m.second)) + m.second;
+  return a + '\0';
+}
+
+// An archive of one stored member of `size` zero bytes, written in pieces.
+bool WriteBigArchive(const std::wstring& path, const std::string& name, uint32_t size) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD n = 0;
+  const std::string head = StoredHeader(name, size, 0);  // the CRC-16 of zeros is 0
+  bool ok = WriteFile(h, head.data(), static_cast<DWORD>(head.size()), &n, nullptr) != 0;
+  std::vector<char> zeros(1 << 20, 0);
+  for (uint32_t left = size; ok && left;) {
+    const DWORD piece = left < zeros.size() ? left : static_cast<DWORD>(zeros.size());
+    ok = WriteFile(h, zeros.data(), piece, &n, nullptr) && n == piece;
+    left -= piece;
+  }
+  const char end = 0;
+  ok = ok && WriteFile(h, &end, 1, &n, nullptr);
+  CloseHandle(h);
+  return ok;
+}
+
+class ProgressWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dll_.loaded());
+    owner_ = MakeOwner();
+    ASSERT_NE(owner_, nullptr);
+    watch_.owner = owner_;
+    g_watch = &watch_;
+  }
+  void TearDown() override {
+    g_watch = nullptr;
+    if (owner_) DestroyWindow(owner_);
+    Language(false);
+  }
+  // Runs a command owned by the test's window; the first message the engine
+  // handles takes a look at the dialog.
+  int Run(const std::wstring& line, std::wstring* log = nullptr) {
+    PostMessageW(owner_, kLook, 0, 0);
+    const int r = dll_.RunW(line, log, 65536, owner_);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    return r;
+  }
+  // Extracts one big stored member and presses Cancel midway.
+  int CancelLongExtraction(const std::wstring& picture, std::wstring* log) {
+    const std::wstring arc = dir_.file(L"big.lzh");
+    constexpr uint32_t kSize = 96u << 20;
+    if (!WriteBigArchive(arc, "big.bin", kSize)) return -1;
+    CreateDirectoryW(dir_.file(L"out").c_str(), nullptr);
+    watch_.cancelWhenFile = dir_.file(L"out\\big.bin");
+    watch_.picture = picture;
+    SetTimer(owner_, kCancelTimer, 10, nullptr);
+    const int r = Run(L"e -gm1 " + arc + L" " + dir_.file(L"out") + L"\\", log);
+    KillTimer(owner_, kCancelTimer);
+    return r;
+  }
+  void Language(bool japanese) {
+    auto f = dll_.fn<BOOL(WINAPI*)()>(japanese ? "OvLzhSetLangueJapanese" : "OvLzhSetLangueEnglish");
+    if (f) f();
+  }
+  EngineDll dll_;
+  TempDir dir_;
+  HWND owner_ = nullptr;
+  Watch watch_;
+};
+
+TEST_F(ProgressWindow, CancelEndsALongExtractionAndRemovesThePartlyWrittenFile) {
+  std::wstring log;
+  const int r = CancelLongExtraction(L"progress-en", &log);
+  ASSERT_TRUE(watch_.pressed) << "the extraction ended before Cancel could be pressed";
+  EXPECT_EQ(r, 0x8020) << Utf8(log);
+  const std::wstring target = dir_.file(L"out\\big.bin");
+  DWORD sys = 0;
+  EXPECT_EQ(dll_.LastError(&sys), 0x8020);
+  EXPECT_EQ(sys, 1223u);
+  EXPECT_EQ(GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES) << "the partly written file stays";
+  // While it ran: the owner was disabled, the dialog showed the member and
+  // where it goes; afterwards the owner is enabled again and the dialog gone.
+  const Look& l = watch_.atCancel;
+  EXPECT_FALSE(l.ownerEnabled);
+  EXPECT_EQ(l.caption, L"Melting...");
+  EXPECT_EQ(l.member, L"big.bin");
+  EXPECT_NE(l.text.find(L"big.bin"), std::wstring::npos) << Utf8(l.text);
+  EXPECT_NE(l.archive.find(L"big.lzh"), std::wstring::npos) << Utf8(l.archive);
+  EXPECT_EQ(l.counter, L"[1/-]");
+  EXPECT_TRUE(l.cancelEnabled);
+  EXPECT_GT(l.barPos, 0);
+  EXPECT_LT(l.barPos, 1000);
+  EXPECT_FALSE(l.bytes.empty());
+  EXPECT_TRUE(IsWindowEnabled(owner_));
+  EXPECT_EQ(ProgressDialog(), nullptr);
+}
+
+TEST_F(ProgressWindow, CaptionAndLabelsFollowTheCommandGroup) {
+  dir_.write(L"a.lzh", SmallArchive({{"one.txt", "first member"}, {"two.txt", "second member"}}));
+  dir_.write(L"new.txt", "a file to add");
+  const std::wstring arc = dir_.file(L"a.lzh");
+  struct Case {
+    std::wstring line, caption, label3;
+  } cases[] = {
+      {L"t -gm1 " + arc, L"Melting...", L"Restore dir. :"},
+      {L"a -gm1 " + arc + L" " + dir_.file(L"new.txt"), L"Compressing...", L"Compressing file :"},
+      {L"d -gm1 " + arc + L" one.txt", L"Proccessing...", L"Current file :"},
+  };
+  for (const Case& c : cases) {
+    watch_.looks.clear();
+    std::wstring log;
+    EXPECT_EQ(Run(c.line, &log), 0) << Utf8(c.line) << "\n" << Utf8(log);
+    const Look& l = watch_.first;
+    ASSERT_TRUE(l.found) << Utf8(c.line);
+    EXPECT_EQ(l.caption, c.caption) << Utf8(c.line);
+    EXPECT_EQ(l.label1, L"Archive :");
+    EXPECT_EQ(l.label2, L"Stored file :");
+    EXPECT_EQ(l.label3, c.label3) << Utf8(c.line);
+    EXPECT_EQ(l.label4, L"Size :");
+    EXPECT_FALSE(l.ownerEnabled);
+    EXPECT_TRUE(IsWindowEnabled(owner_));
+    EXPECT_EQ(ProgressDialog(), nullptr);
+  }
+}
+
+TEST_F(ProgressWindow, NoDialogForListingOrWithSwitchN) {
+  dir_.write(L"a.lzh", SmallArchive({{"one.txt", "first member"}}));
+  const std::wstring arc = dir_.file(L"a.lzh");
+  const std::wstring out = dir_.file(L"out") + L"\\";
+  CreateDirectoryW(out.c_str(), nullptr);
+  std::wstring log;
+  EXPECT_EQ(Run(L"l -gm1 " + arc, &log), 0) << Utf8(log);
+  EXPECT_FALSE(watch_.first.found);
+  EXPECT_TRUE(watch_.first.ownerEnabled);  // L leaves the owner alone
+
+  watch_.looks.clear();
+  EXPECT_EQ(Run(L"e -gm1 -n1 " + arc + L" " + out, &log), 0) << Utf8(log);
+  EXPECT_FALSE(watch_.first.found);
+  EXPECT_TRUE(IsWindowEnabled(owner_));
+}
+
+// The compact style asks for a template that the library does not have.
+TEST(ProgressWindowStyle, CompactStyleShowsNoDialog) {
+  SetEngineDword(L"OVLZH32", L"FVMode", 1);
+  EngineDll fresh;  // settings are read when the library is loaded
+  ASSERT_TRUE(fresh.loaded());
+  TempDir dir;
+  HWND owner = MakeOwner();
+  Watch watch;
+  watch.owner = owner;
+  g_watch = &watch;
+  dir.write(L"a.lzh", SmallArchive({{"one.txt", "first member"}}));
+  const std::wstring out = dir.file(L"out") + L"\\";
+  CreateDirectoryW(out.c_str(), nullptr);
+  PostMessageW(owner, kLook, 0, 0);
+  std::wstring log;
+  EXPECT_EQ(fresh.RunW(L"e -gm1 " + dir.file(L"a.lzh") + L" " + out, &log, 65536, owner), 0) << Utf8(log);
+  ASSERT_FALSE(watch.looks.empty());
+  EXPECT_FALSE(watch.first.found);
+  EXPECT_EQ(dir.read(L"out\\one.txt"), "first member");
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  g_watch = nullptr;
+  DestroyWindow(owner);
+  SetEngineDword(L"OVLZH32", L"FVMode", 0);
+}
+
+TEST_F(ProgressWindow, JapaneseTexts) {
+  Language(true);
+  std::wstring log;
+  EXPECT_EQ(CancelLongExtraction(L"progress-ja", &log), 0x8020) << Utf8(log);
+  const Look& l = watch_.atCancel;
+  ASSERT_TRUE(watch_.pressed);
+  EXPECT_EQ(l.caption, L"\u89e3\u51cd\u4e2d...");  // "Melting..."
+  EXPECT_NE(l.label1, L"Archive :");
+  EXPECT_EQ(l.member, L"big.bin");
+}
+
+TEST_F(ProgressWindow, TheLibrarysOwnBarDrawsItsValue) {
+  HWND bar = CreateWindowExW(0, L"BarWindow", L"", WS_POPUP | WS_VISIBLE | WS_BORDER, 60, 60, 200, 20, nullptr,
+                             nullptr, dll_.module(), nullptr);
+  ASSERT_NE(bar, nullptr) << GetLastError();
+  EXPECT_EQ(SendMessageW(bar, 0x402, 453, 0), 0);  // returns the old value
+  EXPECT_EQ(SendMessageW(bar, 0x402, 600, 0), 453);
+  EXPECT_EQ(SendMessageW(bar, 0x402, 453, 0), 600);
+  Picture(bar, L"engine-bar");
+  // Drawn into a bitmap of its own, out of reach of other windows.
+  RECT rc{};
+  GetClientRect(bar, &rc);
+  const int w = rc.right, h = rc.bottom;
+  ASSERT_GT(w, 100);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  SendMessageW(bar, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT);
+  const int split = w * 453 / 1000;
+  EXPECT_EQ(GetPixel(mem, 1, 1), RGB(0, 0, 128));              // the done part: navy
+  EXPECT_EQ(GetPixel(mem, split - 2, h - 2), RGB(0, 0, 128));
+  EXPECT_EQ(GetPixel(mem, split + 2, 1), RGB(255, 255, 255));  // the rest: white
+  EXPECT_EQ(GetPixel(mem, w - 2, h - 2), RGB(255, 255, 255));
+  // The text "45.3%" (or with the locale's separator) is drawn across both
+  // parts: yellow on the navy part, black on the white part.
+  bool yellow = false, black = false;
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y) {
+      const COLORREF c = GetPixel(mem, x, y);
+      if (x < split && c == RGB(255, 255, 0)) yellow = true;
+      if (x >= split && c == RGB(0, 0, 0)) black = true;
+    }
+  EXPECT_TRUE(yellow);
+  EXPECT_TRUE(black);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  DestroyWindow(bar);
+}
+
+}  // namespace
+}  // namespace ovtest
