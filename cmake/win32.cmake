@@ -56,6 +56,20 @@ add_test(NAME interop.check
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/interop/check_archives.sh ${CMAKE_BINARY_DIR}/interop)
 set_tests_properties(interop.check PROPERTIES LABELS interop TIMEOUT 300 FIXTURES_REQUIRED ov_interop
                      SKIP_RETURN_CODE 77)
+# The same for a member above 4 GiB: long and 13 GB of disk, so only with
+# -DOV_SLOW_TESTS=ON, then `ctest -L slow`.
+option(OV_SLOW_TESTS "register the slow interoperability tests" OFF)
+if(OV_SLOW_TESTS)
+  add_test(NAME interop_slow.write
+           COMMAND ov_win32_tests --gtest_also_run_disabled_tests --gtest_filter=PackInterop.DISABLED_*
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  set_tests_properties(interop_slow.write PROPERTIES LABELS slow TIMEOUT 7200 FIXTURES_SETUP ov_interop_slow
+                       ENVIRONMENT "OV_INTEROP_DIR=${CMAKE_BINARY_DIR}/interop-slow;OV_TEST_WATCHDOG=7000;OV_WINE_TIMEOUT=7100")
+  add_test(NAME interop_slow.check
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/interop/check_archives.sh ${CMAKE_BINARY_DIR}/interop-slow)
+  set_tests_properties(interop_slow.check PROPERTIES LABELS slow TIMEOUT 7200 FIXTURES_REQUIRED ov_interop_slow
+                       SKIP_RETURN_CODE 77)
+endif()
 
 # White-box Win32 tests of engine internals (file layer, settings) link the
 # engine's sources directly.
@@ -125,6 +139,13 @@ target_compile_options(listing_bench_win32 PRIVATE ${OV_WARNINGS} -O2)
 target_link_options(listing_bench_win32 PRIVATE ${OV_STATIC_LINK})
 target_link_libraries(listing_bench_win32 PRIVATE ovengine_whitebox)
 add_dependencies(listing_bench_win32 ovlzh32)
+
+# Peak memory and speed of adding one large file through the DLL: run by hand
+# under Wine, never as a test.
+add_executable(add_memory_bench_win32 ${CMAKE_SOURCE_DIR}/bench/add_memory_bench_win32.cpp)
+target_compile_options(add_memory_bench_win32 PRIVATE ${OV_WARNINGS} -O2)
+target_link_options(add_memory_bench_win32 PRIVATE ${OV_STATIC_LINK} -municode)
+add_dependencies(add_memory_bench_win32 ovlzh32)
 
 # Resource scripts included by the main ones are not scanned for changes.
 file(GLOB OV_ENGINE_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/ovlzh32_*.rc ${CMAKE_SOURCE_DIR}/resources/*.cur)

@@ -144,11 +144,8 @@ TempName unique_name(u16view dir, u16view fixedName) {
 // A new file of the engine's own, marked for deletion while it is open
 // (where the system can): until it is kept, a killed engine leaves nothing.
 FileObject* open_new_file(u16view path, bool& pending) {
-  FileObject* f = FileOpenSub(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
-  const LastError saved = last_error();
-  pending = f && MySetDeletePending(f->handle, true);
-  last_error() = saved;
-  return f;
+  pending = false;
+  return FileOpenSub(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, &pending);
 }
 
 // A temporary file under a unique name in `dir`, made the way the name
@@ -179,7 +176,20 @@ FileObject* create_temp_file(u16view dir, u16view fixedName, TempName& t, bool& 
 // either file. Without that service the old file steps aside for the
 // moment of the swap and comes back when the swap fails.
 bool replace_file(u16view from, u16view to) {
-  if (engine_settings().bHasMoveFileEx) return MyMoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (engine_settings().bHasMoveFileEx) {
+    // The system replaces no read-only file; the new archive is written
+    // anew and never carried the attribute.
+    const DWORD attributes = GetFileAttributesW(system_path(to).c_str());
+    const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (readOnly) SetFileAttributesW(system_path(to).c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    if (MyMoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (readOnly) {
+      const LastError saved = last_error();
+      SetFileAttributesW(system_path(to).c_str(), attributes);
+      last_error() = saved;
+    }
+    return false;
+  }
   const TempName aside = unique_name(dir_of(to), kFixedBackupName);
   if (aside.made) delete_quietly(aside.path);
   if (!MyMoveFileW(to, aside.path)) return false;
@@ -350,11 +360,18 @@ class ArchiveRewrite {
     last_error() = saved;
   }
 
-  // Makes the output an ordinary file that outlives its handle.
+  // Makes the output an ordinary file that outlives its handle: at once,
+  // or (later) as the last step of closing it, when it is complete.
   bool keep_output() {
     if (outPending && !MySetDeletePending(out->handle, false)) return false;
     outPending = false;
+    out->deletePending = false;
     return true;
+  }
+  void keep_output_on_close() {
+    if (!outPending) return;
+    out->keepOnClose = true;
+    outPending = false;
   }
 };
 
@@ -860,7 +877,7 @@ uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
   if (!rw.newArchive) progress_phase(false);
   bool placed = false;
   if (rw.newArchive || same_drive(rw.temp.path, archive)) {
-    if (!rw.keep_output()) return fail(ERR_CLOSE, ctx.tempPath, "execute_cmd (MyCloseFileHandle)");
+    rw.keep_output_on_close();
     FileObject* out = rw.out;
     rw.out = nullptr;
     if (!FileClose(out)) return fail(ERR_CLOSE, ctx.tempPath, "execute_cmd (MyCloseFileHandle)");
@@ -897,8 +914,7 @@ uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
     if (!FileFlush(rw.target)) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (filecopy)");
     if (!dc.emptyResult) set_arcstamp_file(rw.target, rw.copy.path);
     if (rw.copyPending) {
-      if (!MySetDeletePending(rw.target->handle, false))
-        return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (MyCloseFileHandle:tmp)");
+      rw.target->keepOnClose = true;
       rw.copyPending = false;
     }
     FileObject* target = rw.target;

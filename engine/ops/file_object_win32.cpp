@@ -226,7 +226,7 @@ struct BlockGuard {
 }  // namespace
 
 FileObject* FileOpenSub(u16view path, uint32_t access, uint32_t share, uint32_t disposition,
-                        uint32_t flagsAndAttributes) {
+                        uint32_t flagsAndAttributes, bool* deletePending) {
   void* mem = ov_alloc(sizeof(FileObject), "FileOpenSub:h");
   if (!mem) return nullptr;
   BlockGuard guard{mem};
@@ -239,12 +239,20 @@ FileObject* FileOpenSub(u16view path, uint32_t access, uint32_t share, uint32_t 
     return nullptr;
   }
 
+  if (deletePending) {
+    // Before any mapping exists: the system refuses the mark on a mapped file.
+    const LastError saved = last_error();
+    *deletePending = MySetDeletePending(h, true);
+    last_error() = saved;
+  }
+
   guard.p = nullptr;
   auto* f = new (mem) FileObject{};
   f->handle = h;
   f->access = access;
   f->path.assign(path);
   f->fileSize = static_cast<uint64_t>(size.QuadPart);
+  f->deletePending = deletePending && *deletePending;
   list_add(f);
 
   choose_mapping(f);
@@ -462,6 +470,8 @@ bool FileClose(FileObject* f) {
   // A failing close stands for a write the system could only report then.
   const bool closeFault = writable(f) && fault_hit(FaultOp::Close);
   const uint32_t closeError = closeFault ? GetLastError() : 0;
+  // A file to keep loses its deletion mark only when it is complete.
+  if (f->deletePending && f->keepOnClose) note(MySetDeletePending(f->handle, false));
   note(MyCloseHandle(f->handle));
   if (closeFault) note(fail(closeError));
   list_remove(f);

@@ -51,13 +51,17 @@ struct FileObject {
   uint8_t* buffer = nullptr;          // the window buffer of a buffered file
   uint64_t mappedSize = 0;            // maximum size of a writable mapping
   bool timesPending = false;          // times to apply again after the last write
+  bool deletePending = false;         // marked to be deleted when it closes
+  bool keepOnClose = false;           // the mark is cleared as the last step of close
   bool hasCreation = false, hasAccess = false, hasWrite = false;
   FILETIME creation{}, lastAccess{}, lastWrite{};
 };
 
-// Opens path (the system's CreateFile arguments); null on failure.
+// Opens path (the system's CreateFile arguments); null on failure. With
+// deletePending (the access must include DELETE) the file is marked to be
+// deleted when it closes, and *deletePending tells whether that worked.
 FileObject* FileOpenSub(u16view path, uint32_t access, uint32_t share, uint32_t disposition,
-                        uint32_t flagsAndAttributes);
+                        uint32_t flagsAndAttributes, bool* deletePending = nullptr);
 // "rb": read access, shared for reading, existing files only, sequential scan.
 FileObject* FileOpenRead(u16view path);
 // Opens path for reading; failure ends the command with errorCode (context "myopen2").

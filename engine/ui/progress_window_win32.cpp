@@ -221,10 +221,7 @@ void create_dialog(ProgressWindow& w) {
   set_group_texts(w.dialog, w.group);
   set_yield_dialog(w.dialog);
   centre_dialog(w.dialog);
-  wchar_t pv[8] = L"";
-  GetEnvironmentVariableW(L"OV_PV", pv, 8);
-  if (pv[0] == L'1') ShowWindow(w.dialog, SW_SHOWNA);
-  else if (pv[0] != L'2') ShowWindow(w.dialog, SW_SHOW);
+  ShowWindow(w.dialog, SW_SHOW);
   if (cs.opt.bProgressToFront) {
     SetForegroundWindow(w.dialog);
     BringWindowToTop(w.dialog);

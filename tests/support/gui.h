@@ -25,7 +25,7 @@ namespace ovtest {
 int RunAndCapture(const std::wstring& commandLine, std::string* out, DWORD timeoutMs = 30000);
 
 // Answers the message boxes that this thread shows while it lives: each is
-// recorded and closed with its default button (or the one set in `answer`).
+// recorded and closed with its default button (or what `pick` chooses).
 class MessageBoxCatcher {
  public:
   MessageBoxCatcher();
@@ -37,6 +37,9 @@ class MessageBoxCatcher {
   std::vector<Box> boxes;
   // Called while a box is open, before it is closed (for example to re-enter the engine).
   void (*whileOpen)(void* context) = nullptr;
+  // Chooses the answer while the box is open (it may set the box's controls
+  // first): the command id to send, or 0 for the default button.
+  int (*pick)(HWND box, const Box& seen, void* context) = nullptr;
   void* context = nullptr;
 };
 

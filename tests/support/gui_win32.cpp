@@ -100,7 +100,8 @@ void CALLBACK AnswerBox(HWND, UINT, UINT_PTR timer, DWORD) {
   EnumChildWindows(box, FindStaticText, reinterpret_cast<LPARAM>(&b.text));
   g_catcher->boxes.push_back(b);
   if (g_catcher->whileOpen) g_catcher->whileOpen(g_catcher->context);
-  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  int id = g_catcher->pick ? g_catcher->pick(box, b, g_catcher->context) : 0;
+  PostMessageW(box, WM_COMMAND, id ? id : IDOK, 0);
 }
 
 LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam) {

@@ -248,17 +248,28 @@ struct MemberCase {
 std::vector<MemberCase> member_cases() {
   const Bytes rep = sixteen_repeated();
   return {
-      {"256-byte match, -lh5-", rep, PackMethod::Lh5, u"f.bin", 5, 13, 16384, {"0013408e857fb073e423901658d9b9020d16cd178cf13579d1ffee"}},
-      {"256-byte match, -lh6-", rep, PackMethod::Lh6, u"f.bin", 6, 15, 16384, {"0013408e857fb073e423901658d9b9008345b345e33c4d5e747ffb80"}},
-      {"256-byte match, -lh7-", rep, PackMethod::Lh7, u"f.bin", 7, 16, 16384, {"0013408e857fb073e423901658d9b9008345b345e33c4d5e747ffb80"}},
-      {"matches of 60, -lh1-", rep, PackMethod::Lh1, u"f.bin", 1, 12, 16384, {"de6f77dbfe070785c3e27179bcee7f43a3d2c5de03ecc1f601f681f500f0"}},
+      {"256-byte match, -lh5-", rep, PackMethod::Lh5, u"f.bin", 5, 13, 16384,
+       {"0013408e857fb073e423901658d9b9020d16cd178cf13579d1ffee"}},
+      {"256-byte match, -lh6-", rep, PackMethod::Lh6, u"f.bin", 6, 15, 16384,
+       {"0013408e857fb073e423901658d9b9008345b345e33c4d5e747ffb80"}},
+      {"256-byte match, -lh7-", rep, PackMethod::Lh7, u"f.bin", 7, 16, 16384,
+       {"0013408e857fb073e423901658d9b9008345b345e33c4d5e747ffb80"}},
+      {"matches of 60, -lh1-", rep, PackMethod::Lh1, u"f.bin", 1, 12, 16384,
+       {"de6f77dbfe070785c3e27179bcee7f43a3d2c5de03ecc1f601f681f500f0"}},
       // The automatic choice by size.
-      {"auto 100 bytes, a tie: -lh1-", text(100, 1), PackMethod::Auto, u"f.dat", 1, 12, 16384, {"f7fefe1f1d67f3db8bf7c2c3c1c4f95bcce5a401607f5fd58b16f7abc687bff6c0d523c1375731823b80d7e2a814b4f521bb57e0126783e4697ba5e1c9082be180"}},
-      {"auto 600 bytes, -lh5- smaller", text(600, 1), PackMethod::Auto, u"f.dat", 5, 12, 16384, {"00965a92b1a76198f0267cd0739772e2cea29557e5a950ba", 202, 0x3d3ee852336e3bccull}},
-      {"auto 4096 bytes", text(4096, 2), PackMethod::Auto, u"f.dat", 5, 12, 16384, {"01f76396ac36d4579e253be781dbaceb9b48299176c20a8c", 883, 0x526c960a82aedd3eull}},
-      {"auto 12000 bytes", text(12000, 3), PackMethod::Auto, u"f.dat", 6, 14, 16384, {"04637396ae471b91ba7402af5e073abeabd737204c4d8df0", 2240, 0xc81ce32c1578f34aull}},
-      {"auto 40000 bytes", text(40000, 4), PackMethod::Auto, u"f.dat", 7, 16, 0, {"0ba87392ae48eb721a7402af560e7572afee7d41cc46db82", 6687, 0x774c0705dabb2bddull}},
-      {"auto 40000 bytes .txt", text(40000, 4), PackMethod::Auto, u"f.txt", 7, 16, 32768, {"0ba87392ae48eb721a7402af560e7572afee7d41cc46db82", 6687, 0x774c0705dabb2bddull}},
+      {"auto 100 bytes, a tie: -lh1-", text(100, 1), PackMethod::Auto, u"f.dat", 1, 12, 16384,
+       {"f7fefe1f1d67f3db8bf7c2c3c1c4f95bcce5a401607f5fd58b16f7abc687bff6c0d523c1375731823b80d7e2a814b4f5"
+        "21bb57e0126783e4697ba5e1c9082be180"}},
+      {"auto 600 bytes, -lh5- smaller", text(600, 1), PackMethod::Auto, u"f.dat", 5, 12, 16384,
+       {"00965a92b1a76198f0267cd0739772e2cea29557e5a950ba", 202, 0x3d3ee852336e3bccull}},
+      {"auto 4096 bytes", text(4096, 2), PackMethod::Auto, u"f.dat", 5, 12, 16384,
+       {"01f76396ac36d4579e253be781dbaceb9b48299176c20a8c", 883, 0x526c960a82aedd3eull}},
+      {"auto 12000 bytes", text(12000, 3), PackMethod::Auto, u"f.dat", 6, 14, 16384,
+       {"04637396ae471b91ba7402af5e073abeabd737204c4d8df0", 2240, 0xc81ce32c1578f34aull}},
+      {"auto 40000 bytes", text(40000, 4), PackMethod::Auto, u"f.dat", 7, 16, 0,
+       {"0ba87392ae48eb721a7402af560e7572afee7d41cc46db82", 6687, 0x774c0705dabb2bddull}},
+      {"auto 40000 bytes .txt", text(40000, 4), PackMethod::Auto, u"f.txt", 7, 16, 32768,
+       {"0ba87392ae48eb721a7402af560e7572afee7d41cc46db82", 6687, 0x774c0705dabb2bddull}},
   };
 }
 
@@ -337,7 +348,8 @@ TEST(EncoderGoldenVectors, StaticCodeCutTo16Bits) {
     int method, np, pbit;
     Golden golden;
   };
-  const Row rows[] = {{5, 14, 4, {"2ac19814b2c92d924a223be8a00199fba98f75d9789b00ff", 3603, 0x5d38dcf96d336c67ull}}, {7, 17, 5, {"2ac19814b2c92d924a223be8a00199fba98f75d9789b003f", 3603, 0x2669f0983bb0ca7eull}}};
+  const Row rows[] = {{5, 14, 4, {"2ac19814b2c92d924a223be8a00199fba98f75d9789b00ff", 3603, 0x5d38dcf96d336c67ull}},
+                      {7, 17, 5, {"2ac19814b2c92d924a223be8a00199fba98f75d9789b003f", 3603, 0x2669f0983bb0ca7eull}}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.method);
     EncodeHost host;

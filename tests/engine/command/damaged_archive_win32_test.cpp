@@ -40,7 +40,7 @@ Outcome Extract(EngineDll& dll, const TempDir& dir, const std::string& bytes, in
   dir.write(arc, bytes);
   CreateDirectoryW(dir.file(out).c_str(), nullptr);
   Outcome o;
-  o.rc = dll.RunW(L"-gm1 x " + dir.file(arc) + L" " + dir.file(out) + L"\\");
+  o.rc = dll.RunW(L"-gm1 -n1 x " + dir.file(arc) + L" " + dir.file(out) + L"\\");
   ListFiles(dir.path(), L"", o.files);
   return o;
 }

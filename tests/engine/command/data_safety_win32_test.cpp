@@ -140,6 +140,21 @@ std::vector<Param> AllParams() {
   return out;
 }
 
+// Each kill costs a process start: every command once, and the copy-back
+// and mapped files for the commands that write most.
+std::vector<Param> KillParams() {
+  std::vector<Param> out;
+  for (const Command& c : kCommands) {
+    out.push_back({&c, Work::Beside, false});
+    const std::string name = c.name;
+    if (name == "AExisting" || name == "D") {
+      out.push_back({&c, Work::OtherDrive, false});
+      out.push_back({&c, Work::Beside, true});
+    }
+  }
+  return out;
+}
+
 class DataSafety : public testing::TestWithParam<Param> {
  protected:
   void SetUp() override {
@@ -334,7 +349,9 @@ TEST_P(DataSafety, EveryFailingFileOperationKeepsTheArchive) {
   }
 }
 
-TEST_P(DataSafety, AKilledEngineKeepsTheArchive) {
+using DataSafetyKill = DataSafety;
+
+TEST_P(DataSafetyKill, AKilledEngineKeepsTheArchive) {
   wchar_t exe[MAX_PATH];
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
   const std::wstring mode = GetParam().command->renaming ? L" --engine-run-renaming \"" : L" --engine-run \"";
@@ -388,6 +405,7 @@ TEST_P(DataSafety, AKilledEngineKeepsTheArchive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, DataSafety, testing::ValuesIn(AllParams()), ParamName);
+INSTANTIATE_TEST_SUITE_P(Commands, DataSafetyKill, testing::ValuesIn(KillParams()), ParamName);
 
 }  // namespace
 
@@ -406,7 +424,7 @@ TEST(DataSafetyLocked, AnArchiveHeldOpenIsRefusedUntouched) {
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   std::wstring log;
   EXPECT_EQ(dll.RunW(L"d -gm1 -w0 " + dir.file(L"x.lzh") + L" src.txt", &log), 0x8018);
-  EXPECT_NE(log.find(L"(on execute_cmd (MoveFile))"), std::wstring::npos) << ovtest::Utf8(log);
+  EXPECT_NE(log.find(L"(on execute_cmd (MoveFile) : 32)"), std::wstring::npos) << ovtest::Utf8(log);  // sharing violation
   CloseHandle(h);
   EXPECT_EQ(dir.read(L"x.lzh"), old);
   EXPECT_EQ(ovtest::DirectoryNames(dir.path()), (std::vector<std::wstring>{L"src.txt", L"x.lzh"}));

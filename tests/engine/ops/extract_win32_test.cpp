@@ -1011,6 +1011,12 @@ TEST(ExtractCommand, UnsafeMemberPathsStayBelowTheDestination) {
     ovtest::EngineDll dll;
     ASSERT_TRUE(dll.loaded());
     ovtest::MessageBoxCatcher catcher;
+    // The invalid-path question is answered "&Skip" (its second choice): the
+    // preselected "&Change and extract" would open the save-file dialog.
+    catcher.pick = [](HWND box, const ovtest::MessageBoxCatcher::Box& seen, void*) {
+      if (seen.caption == L"Invalid path") SendDlgItemMessageW(box, 22, BM_CLICK, 0, 0);
+      return 0;
+    };
     std::wstring log;
     dll.RunW(std::wstring(L"x ") + boxes + L" " + dir.file(L"a.lzh") + L" " + out, &log);
     std::vector<std::wstring> files = Files(dir.path());

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -182,6 +184,16 @@ std::map<std::wstring, std::wstring> Listing(const EngineDll& dll, const std::ws
   return out;
 }
 
+// The manifest goes last: the check trusts a folder only with it.
+bool WriteManifest(const std::wstring& folder, const std::string& text) {
+  HANDLE f = CreateFileW((folder + L"\\manifest.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) && written == text.size();
+  CloseHandle(f);
+  return ok;
+}
+
 struct MethodSwitch {
   const wchar_t* sw;
   const char* tag;
@@ -272,12 +284,112 @@ TEST(PackInterop, EveryLevelAndMethodReadsBackAndGoesToTheReaders) {
   }
   if (keep.empty()) return;
   manifest += "end\n";
-  HANDLE f = CreateFileW((keep + L"\\manifest.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(f, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  WriteFile(f, manifest.data(), static_cast<DWORD>(manifest.size()), &written, nullptr);
-  CloseHandle(f);
-  EXPECT_EQ(written, manifest.size());
+  EXPECT_TRUE(WriteManifest(keep, manifest));
+}
+
+// ---------------------------------------------------------------------------
+// A member above 4 GiB (slow: run on request, see README "Slow tests")
+
+constexpr uint64_t kHugeSize = (uint64_t{1} << 32) + 3;
+
+// Blocks of 4 KiB: a block number and a fixed table, so that -lh5- finds
+// long matches quickly while no two blocks are alike.
+void HugeBlock(uint64_t index, std::vector<char>& block) {
+  static std::string table = Noise(4096, 9);
+  std::memcpy(block.data(), table.data(), block.size());
+  for (int k = 0; k < 8; ++k) block[k] = static_cast<char>(index >> (8 * k));
+}
+
+bool WriteHuge(const std::wstring& path, std::string* sha) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  Sha256 hash;
+  std::vector<char> block(4096), chunk;
+  bool ok = true;
+  for (uint64_t done = 0, index = 0; ok && done < kHugeSize;) {
+    chunk.clear();
+    while (chunk.size() < (1u << 20) && done + chunk.size() < kHugeSize) {
+      HugeBlock(index++, block);
+      const size_t take = static_cast<size_t>(std::min<uint64_t>(block.size(), kHugeSize - done - chunk.size()));
+      chunk.insert(chunk.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(take));
+    }
+    DWORD written = 0;
+    ok = WriteFile(h, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr) && written == chunk.size();
+    hash.add(chunk.data(), chunk.size());
+    done += chunk.size();
+  }
+  CloseHandle(h);
+  *sha = hash.hex();
+  return ok;
+}
+
+// Size and SHA-256 of a file, read in pieces.
+std::string HashFile(const std::wstring& path, uint64_t* size) {
+  *size = 0;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "";
+  Sha256 hash;
+  std::vector<char> chunk(1 << 20);
+  DWORD got = 0;
+  while (ReadFile(h, chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr) && got) {
+    hash.add(chunk.data(), got);
+    *size += got;
+  }
+  CloseHandle(h);
+  return hash.hex();
+}
+
+// Stored (both sizes above 4 GiB) and -lh5- (the original size above
+// 4 GiB), level 2: the engine lists the 64-bit size, tests and extracts the
+// same bytes; with OV_INTEROP_DIR the archives and their manifest go there
+// for the readers.
+TEST(PackInterop, DISABLED_FileAbove4GiB) {
+  const std::wstring keep = InteropDir();
+  TempDir dir;
+  MakeDirs(dir.file(L"src"));
+  std::string sha;
+  ASSERT_TRUE(WriteHuge(dir.file(L"src\\huge.bin"), &sha));
+  std::string manifest;
+  if (!keep.empty()) {
+    MakeDirs(keep);
+    DeleteFileW((keep + L"\\manifest.txt").c_str());
+  }
+  for (const MethodSwitch& m : {MethodSwitch{L"-jm0", "lh0"}, MethodSwitch{L"-jm2", "lh5"}}) {
+    const std::string name = std::string("huge_") + m.tag + ".lzh";
+    SCOPED_TRACE(name);
+    const std::wstring arc = keep.empty() ? dir.file(L"huge.lzh") : keep + L"\\" + ovtest::Widen(name);
+    DeleteFileW(arc.c_str());
+    EngineDll dll;
+    std::wstring log;
+    ASSERT_EQ(dll.RunW(L"a -gm1 -n -h2 " + std::wstring(m.sw) + L" " + arc + L" " + dir.path() + L"\\src\\ huge.bin",
+                       &log),
+              0)
+        << ovtest::Utf8(log);
+    ovtest::QueryApi q(dll);
+    HANDLE h = q.OpenArchiveW(nullptr, arc.c_str(), ovtest::kNoMessageBoxes);
+    ASSERT_NE(h, nullptr);
+    ovtest::ClientInfoW info{};
+    ASSERT_EQ(q.FindFirstW(h, L"*", &info), 0);
+    ULONGLONG original = 0;
+    EXPECT_TRUE(q.GetOriginalSizeEx(h, &original));
+    EXPECT_EQ(original, kHugeSize);
+    const std::wstring method(info.szMode, wcsnlen(info.szMode, 8));
+    EXPECT_EQ(method, L"-" + ovtest::Widen(m.tag) + L"-");
+    q.CloseArchive(h);
+    ASSERT_EQ(dll.RunW(L"t -gm1 -n " + arc, &log), 0) << ovtest::Utf8(log);
+    ASSERT_EQ(dll.RunW(L"x -gm1 -n " + arc + L" " + dir.path() + L"\\out\\", &log), 0) << ovtest::Utf8(log);
+    uint64_t size = 0;
+    EXPECT_EQ(HashFile(dir.file(L"out\\huge.bin"), &size), sha);
+    EXPECT_EQ(size, kHugeSize);
+    DeleteFileW(dir.file(L"out\\huge.bin").c_str());
+    manifest += "archive\t" + name + "\t2\n";
+    manifest += "member\tf\t" + ovtest::Utf8(method) + "\t" + std::to_string(kHugeSize) + "\t" + sha +
+                "\tascii\thuge.bin\n";
+    if (keep.empty()) DeleteFileW(arc.c_str());
+  }
+  if (keep.empty()) return;
+  manifest += "end\n";
+  EXPECT_TRUE(WriteManifest(keep, manifest));
 }
 
 }  // namespace

@@ -111,7 +111,8 @@ struct Watch {
   Look first;                  // at the first look message
   std::vector<Look> looks;     // every look taken
   std::wstring picture;        // keep a picture of the dialog under this name
-  std::wstring cancelWhenFile;  // press Cancel once this file exists
+  std::wstring cancelWhenFile;  // press Cancel once this file exists ...
+  DWORD cancelAtBytes = 1;      // ... with at least this many bytes
   bool pressed = false;
   Look atCancel;
 };
@@ -154,7 +155,7 @@ LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     HWND d = ProgressDialog();
     WIN32_FILE_ATTRIBUTE_DATA fa{};
     // Pressed once data are on the disk and the bar has moved.
-    if (!d || !GetFileAttributesExW(watch->cancelWhenFile.c_str(), GetFileExInfoStandard, &fa) || fa.nFileSizeLow == 0 ||
+    if (!d || !GetFileAttributesExW(watch->cancelWhenFile.c_str(), GetFileExInfoStandard, &fa) || fa.nFileSizeLow < watch->cancelAtBytes ||
         SendMessageW(GetDlgItem(d, 608), PBM_GETPOS, 0, 0) == 0)
       return 0;
     watch->atCancel = TakeLook(w);
@@ -229,23 +230,44 @@ std::string SmallArchive(const std::vector<std::pair<std::string, std::string>>&
   return a + '\0';
 }
 
-// An archive of one stored member of `size` zero bytes, written in pieces.
-bool WriteBigArchive(const std::wstring& path, const std::string& name, uint32_t size) {
+// An archive of big stored members of zero bytes, written in pieces.
+bool WriteBigArchive(const std::wstring& path, const std::vector<std::pair<std::string, uint32_t>>& members) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD n = 0;
-  const std::string head = StoredHeader(name, size, 0);  // the CRC-16 of zeros is 0
-  bool ok = WriteFile(h, head.data(), static_cast<DWORD>(head.size()), &n, nullptr) != 0;
+  bool ok = true;
   std::vector<char> zeros(1 << 20, 0);
-  for (uint32_t left = size; ok && left;) {
-    const DWORD piece = left < zeros.size() ? left : static_cast<DWORD>(zeros.size());
-    ok = WriteFile(h, zeros.data(), piece, &n, nullptr) && n == piece;
-    left -= piece;
+  for (const auto& m : members) {
+    const std::string head = StoredHeader(m.first, m.second, 0);  // the CRC-16 of zeros is 0
+    ok = ok && WriteFile(h, head.data(), static_cast<DWORD>(head.size()), &n, nullptr);
+    for (uint32_t left = m.second; ok && left;) {
+      const DWORD piece = left < zeros.size() ? left : static_cast<DWORD>(zeros.size());
+      ok = WriteFile(h, zeros.data(), piece, &n, nullptr) && n == piece;
+      left -= piece;
+    }
   }
   const char end = 0;
   ok = ok && WriteFile(h, &end, 1, &n, nullptr);
   CloseHandle(h);
   return ok;
+}
+
+// Extracts an archive of big stored members with `owner` as the client's
+// window and presses Cancel once `cancelWhen` (in out\) is being written.
+int CancelLongExtraction(EngineDll& dll, const TempDir& dir, HWND owner, Watch& watch,
+                         const std::vector<std::pair<std::string, uint32_t>>& members, const std::wstring& cancelWhen,
+                         const std::wstring& picture, std::wstring* log, DWORD cancelAtBytes = 1) {
+  const std::wstring arc = dir.file(L"big.lzh");
+  if (!WriteBigArchive(arc, members)) return -1;
+  CreateDirectoryW(dir.file(L"out").c_str(), nullptr);
+  watch.cancelWhenFile = dir.file(L"out\\" + cancelWhen);
+  watch.picture = picture;
+  watch.cancelAtBytes = cancelAtBytes;
+  SetTimer(owner, kCancelTimer, 10, nullptr);
+  PostMessageW(owner, kLook, 0, 0);
+  const int r = dll.RunW(L"e -gm1 " + arc + L" " + dir.file(L"out") + L"\\", log, 65536, owner);
+  KillTimer(owner, kCancelTimer);
+  return r;
 }
 
 class ProgressWindow : public ::testing::Test {
@@ -273,16 +295,8 @@ class ProgressWindow : public ::testing::Test {
   }
   // Extracts one big stored member and presses Cancel midway.
   int CancelLongExtraction(const std::wstring& picture, std::wstring* log) {
-    const std::wstring arc = dir_.file(L"big.lzh");
-    constexpr uint32_t kSize = 96u << 20;
-    if (!WriteBigArchive(arc, "big.bin", kSize)) return -1;
-    CreateDirectoryW(dir_.file(L"out").c_str(), nullptr);
-    watch_.cancelWhenFile = dir_.file(L"out\\big.bin");
-    watch_.picture = picture;
-    SetTimer(owner_, kCancelTimer, 10, nullptr);
-    const int r = Run(L"e -gm1 " + arc + L" " + dir_.file(L"out") + L"\\", log);
-    KillTimer(owner_, kCancelTimer);
-    return r;
+    return ovtest::CancelLongExtraction(dll_, dir_, owner_, watch_, {{"big.bin", 96u << 20}}, L"big.bin", picture,
+                                        log);
   }
   void Language(bool japanese) {
     auto f = dll_.fn<BOOL(WINAPI*)()>(japanese ? "OvLzhSetLangueJapanese" : "OvLzhSetLangueEnglish");
@@ -440,6 +454,34 @@ TEST_F(ProgressWindow, TheLibrarysOwnBarDrawsItsValue) {
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
   DestroyWindow(bar);
+}
+
+// With TotalBar the bar and the counter cover the whole command: in the
+// second of two equal members the bar stands past the middle.
+TEST(ProgressWindowStyle, TotalBarCoversTheWholeCommand) {
+  SetEngineDword(L"OVLZH32", L"TotalBar", 1);
+  {
+    EngineDll fresh;
+    ASSERT_TRUE(fresh.loaded());
+    TempDir dir;
+    HWND owner = MakeOwner();
+    Watch watch;
+    watch.owner = owner;
+    g_watch = &watch;
+    std::wstring log;
+    const int r = CancelLongExtraction(fresh, dir, owner, watch, {{"first.bin", 48u << 20}, {"second.bin", 48u << 20}},
+                                       L"second.bin", L"", &log, 8u << 20);
+    g_watch = nullptr;
+    DestroyWindow(owner);
+    ASSERT_TRUE(watch.pressed) << "the extraction ended before Cancel could be pressed";
+    EXPECT_EQ(r, 0x8020) << Utf8(log);
+    EXPECT_EQ(watch.atCancel.counter, L"[2/2]");
+    EXPECT_GE(watch.atCancel.barPos, 500);
+    EXPECT_LT(watch.atCancel.barPos, 1000);
+    EXPECT_TRUE(dir.exists(L"out\\first.bin"));
+    EXPECT_FALSE(dir.exists(L"out\\second.bin"));
+  }
+  SetEngineDword(L"OVLZH32", L"TotalBar", 0);
 }
 
 }  // namespace

@@ -156,15 +156,60 @@ std::wstring PictureDir() {
   return dir;
 }
 
-// Keeps a picture of a window as a BMP file. The window draws itself into
-// the picture, so that windows of tests running beside it cannot cover it.
+// The windows on the display other than w (every process's).
+struct Others {
+  HWND self;
+  std::vector<RECT> rects;
+};
+
+BOOL CALLBACK CollectOthers(HWND w, LPARAM p) {
+  auto* o = reinterpret_cast<Others*>(p);
+  RECT r{};
+  if (w != o->self && IsWindowVisible(w) && GetWindowRect(w, &r) && r.right > r.left) o->rects.push_back(r);
+  return TRUE;
+}
+
+// A place of the screen where a cx × cy window covers no other window (the
+// window's own place when there is none).
+POINT FreePlace(HWND w, int cx, int cy, POINT home) {
+  Others o{w, {}};
+  EnumWindows(CollectOthers, reinterpret_cast<LPARAM>(&o));
+  const int sx = GetSystemMetrics(SM_CXSCREEN), sy = GetSystemMetrics(SM_CYSCREEN);
+  for (int y = 0; y + cy <= sy; y += 32) {
+    for (int x = 0; x + cx <= sx; x += 32) {
+      const RECT c{x, y, x + cx, y + cy};
+      bool clear = true;
+      for (const RECT& r : o.rects) {
+        RECT i{};
+        if (IntersectRect(&i, &c, &r)) {
+          clear = false;
+          break;
+        }
+      }
+      if (clear) return POINT{x, y};
+    }
+  }
+  return home;
+}
+
+// Keeps a picture of a window as a BMP file, copied from the screen. The
+// window is moved for it to a place where no other window covers it (tests
+// run side by side on one display), and taken back afterwards; the test
+// processes take turns.
 void Picture(HWND w, const std::string& name) {
+  RECT home{};
+  GetWindowRect(w, &home);
+  const int cx = home.right - home.left, cy = home.bottom - home.top;
+  if (cx <= 0 || cy <= 0) return;
+  HANDLE turn = CreateMutexW(nullptr, FALSE, L"OvDialogPictureTurn");
+  if (turn) WaitForSingleObject(turn, 15000);
+  const POINT at = FreePlace(w, cx, cy, POINT{home.left, home.top});
+  SetWindowPos(w, HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  Sleep(200);
   RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  Sleep(100);
+  Sleep(300);
   RECT r{};
   GetWindowRect(w, &r);
-  const int cx = r.right - r.left, cy = r.bottom - r.top;
-  if (cx <= 0 || cy <= 0) return;
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   BITMAPINFO bi{};
@@ -176,7 +221,7 @@ void Picture(HWND w, const std::string& name) {
   void* bits = nullptr;
   HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(mem, bmp);
-  if (!PrintWindow(w, mem, 0)) BitBlt(mem, 0, 0, cx, cy, screen, r.left, r.top, SRCCOPY);
+  BitBlt(mem, 0, 0, cx, cy, screen, r.left, r.top, SRCCOPY);
   GdiFlush();
   const DWORD stride = (cx * 3 + 3) & ~3u, size = stride * cy;
   BITMAPFILEHEADER fh{};
@@ -194,6 +239,11 @@ void Picture(HWND w, const std::string& name) {
   DeleteObject(bmp);
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
+  SetWindowPos(w, HWND_NOTOPMOST, home.left, home.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  if (turn) {
+    ReleaseMutex(turn);
+    CloseHandle(turn);
+  }
 }
 
 struct FindDialog {
