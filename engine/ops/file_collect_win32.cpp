@@ -175,6 +175,7 @@ void free_file_list() {
   fl.buckets.clear();
   fl.shortBuckets.clear();
   fl.totalSize = 0;
+  fl.finishedBytes = 0;
   fl.progressDone = 0;
   fl.progressTotal = 0;
 }

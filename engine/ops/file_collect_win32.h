@@ -33,6 +33,8 @@ struct FileList {
   // of the listed files plus the members that no listed file replaces.
   uint64_t progressDone = 0;
   uint64_t progressTotal = 0;
+  // Bytes of the listed files already packed or passed over (whole-command bar).
+  uint64_t finishedBytes = 0;
 };
 
 FileList& file_list();

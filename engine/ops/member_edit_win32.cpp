@@ -8,6 +8,7 @@
 #include "engine/command/error_codes.h"
 #include "engine/command/execute_cmd_win32.h"
 #include "engine/command/fatal_error.h"
+#include "engine/command/message_table.h"
 #include "engine/format/header_write.h"
 #include "engine/ops/file_collect_win32.h"
 #include "engine/ops/member_copy_win32.h"
@@ -72,7 +73,10 @@ MemberAction delete_member(const MemberOpContext& ctx) {
   const EngineOptions& opt = call_state().opt;
   if (opt.bMessageBox && !opt.bNoAskDelete) {
     const u16view shown = ctx.header->name().empty() ? ctx.header->path() : ctx.header->name();
-    if (!questions().delete_member(u16string(u"Delete ") + u16string(shown) + u"?")) return MemberAction::Keep;
+    // "Delete %s?" in the current language.
+    u16string text = msg(2102);
+    if (const size_t at = text.find(u"%s"); at != u16string::npos) text.replace(at, 2, shown);
+    if (!questions().delete_member(text)) return MemberAction::Keep;
   }
   return MemberAction::Dropped;
 }
@@ -144,9 +148,11 @@ MemberAction update(const MemberOpContext& ctx) {
   if (FileListEntry* e = find_unused_entry(h.path())) {
     e->used = true;
     const bool newer = !opt.bTimeCheck || e->ftWrite > h.ftWrite;
+    progress_whole(fl.totalSize, fl.finishedBytes);
     if (!opt.bSkipExisting && newer &&
         freeze_fb(ctx.output, e->sourcePath, e->storedName, driver_counters().pack) == 1)
       action = MemberAction::Replaced;
+    fl.finishedBytes += e->size;
   } else {
     ++fl.progressTotal;
   }
@@ -162,7 +168,9 @@ uint32_t add_rest(const MemberOpContext& ctx) {
     if (e->used) continue;
     if (add) {
       e->used = true;
+      progress_whole(fl.totalSize, fl.finishedBytes);
       added += static_cast<uint32_t>(freeze_fb(ctx.output, e->sourcePath, e->storedName, driver_counters().pack));
+      fl.finishedBytes += e->size;
     }
     count_progress(fl, add);
   }

@@ -113,6 +113,8 @@ struct Watch {
   std::wstring picture;        // keep a picture of the dialog under this name
   std::wstring cancelWhenFile;  // press Cancel once this file exists ...
   DWORD cancelAtBytes = 1;      // ... with at least this many bytes
+  int cancelAtBar = 1;          // ... and the bar at least here
+  DWORD bytesAtCancel = 0;
   bool pressed = false;
   Look atCancel;
 };
@@ -156,8 +158,9 @@ LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     WIN32_FILE_ATTRIBUTE_DATA fa{};
     // Pressed once data are on the disk and the bar has moved.
     if (!d || !GetFileAttributesExW(watch->cancelWhenFile.c_str(), GetFileExInfoStandard, &fa) || fa.nFileSizeLow < watch->cancelAtBytes ||
-        SendMessageW(GetDlgItem(d, 608), PBM_GETPOS, 0, 0) == 0)
+        SendMessageW(GetDlgItem(d, 608), PBM_GETPOS, 0, 0) < watch->cancelAtBar)
       return 0;
+    watch->bytesAtCancel = fa.nFileSizeLow;
     watch->atCancel = TakeLook(w);
     if (!watch->picture.empty()) Picture(d, watch->picture);
     watch->pressed = true;
@@ -467,17 +470,20 @@ TEST(ProgressWindowStyle, TotalBarCoversTheWholeCommand) {
     HWND owner = MakeOwner();
     Watch watch;
     watch.owner = owner;
+    watch.cancelAtBar = 500;
     g_watch = &watch;
     std::wstring log;
     const int r = CancelLongExtraction(fresh, dir, owner, watch, {{"first.bin", 48u << 20}, {"second.bin", 48u << 20}},
-                                       L"second.bin", L"", &log, 8u << 20);
+                                       L"second.bin", L"", &log);
     g_watch = nullptr;
     DestroyWindow(owner);
     ASSERT_TRUE(watch.pressed) << "the extraction ended before Cancel could be pressed";
     EXPECT_EQ(r, 0x8020) << Utf8(log);
     EXPECT_EQ(watch.atCancel.counter, L"[2/2]");
+    // Half the bar reached before half of the second member was written.
     EXPECT_GE(watch.atCancel.barPos, 500);
     EXPECT_LT(watch.atCancel.barPos, 1000);
+    EXPECT_LT(watch.bytesAtCancel, 24u << 20);
     EXPECT_TRUE(dir.exists(L"out\\first.bin"));
     EXPECT_FALSE(dir.exists(L"out\\second.bin"));
   }
