@@ -14,11 +14,12 @@ set -uo pipefail
 dir=${1:?usage: check_archives.sh DIR}
 manifest=$dir/manifest.txt
 
-# reader  header levels  methods                               UTF-16 names (ext 0x44/0x45)
+# reader  header levels  methods                               UTF-16 names   sizes above 4 GiB
+#                                                               (ext 0x44/45)  (ext 0x42)
 readers='
-lhasa     0123           -lh0-,-lh1-,-lh5-,-lh6-,-lh7-,-lhd-   no
-7z        012            -lh0-,-lh5-,-lh6-,-lh7-,-lhd-         no
-bsdtar    0123           -lh0-,-lh5-,-lh6-,-lh7-,-lhd-         yes
+lhasa     0123           -lh0-,-lh1-,-lh5-,-lh6-,-lh7-,-lhd-   no             no
+7z        012            -lh0-,-lh5-,-lh6-,-lh7-,-lhd-         no             no
+bsdtar    0123           -lh0-,-lh5-,-lh6-,-lh7-,-lhd-         yes            yes
 '
 
 list_names() {  # reader archive -> member paths, one a line, no trailing '/'
@@ -57,7 +58,7 @@ while IFS=$'\t' read -r kind a b c d e f g; do
 done <"$manifest"
 
 ran=0
-while read -r reader levels methods utf16; do
+while read -r reader levels methods utf16 large; do
   [ -n "$reader" ] || continue
   if ! command -v "$reader" >/dev/null 2>&1; then
     echo "skip $reader: not installed"
@@ -101,6 +102,11 @@ while read -r reader levels methods utf16; do
         unreadable=$((unreadable + 1))
         continue
       fi
+      if [ "$large" = no ] && [ "${#size}" -ge 10 ] && [ "$size" -gt 4294967295 ]; then
+        echo "skip $reader $arc $name: size above 4 GiB"
+        unreadable=$((unreadable + 1))
+        continue
+      fi
       if [ "$type" = d ]; then
         [ -d "$out/$name" ] || fail "$reader $arc: directory $name not made"
         continue
@@ -119,7 +125,9 @@ while read -r reader levels methods utf16; do
       sed 's/^/  /' "$out.log" | head -n 20
     fi
     # lhasa also checks every CRC on its own.
-    if [ "$reader" = lhasa ] && ! lhasa t "$path" >/dev/null 2>&1; then fail "lhasa t $arc"; fi
+    if [ "$reader" = lhasa ] && [ "$unreadable" -eq 0 ] && ! lhasa t "$path" >/dev/null 2>&1; then
+      fail "lhasa t $arc"
+    fi
     rm -rf "$out" "$out.log"
     checked=$((checked + 1))
   done

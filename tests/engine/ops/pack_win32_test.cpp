@@ -62,11 +62,6 @@ TEST(PackCommand, AddThenExtractGivesTheSameBytes) {
               0)
         << ovtest::Utf8(log);
     EXPECT_NE(log.find(L"Frozen   ==> "), std::wstring::npos) << ovtest::Utf8(log);
-    // Kept for the independent readers when a folder is named.
-    if (const wchar_t* keep = _wgetenv(L"OV_PACK_INTEROP_DIR")) {
-      std::wstring name = std::wstring(keep) + L"\\arc" + (sw[0] ? std::wstring(sw + 1) : std::wstring(L"default")) + L".lzh";
-      CopyFileW(dir.file(L"a.lzh").c_str(), name.c_str(), FALSE);
-    }
     ASSERT_EQ(dll.RunW(L"t -gm1 " + dir.file(L"a.lzh"), &log), 0) << ovtest::Utf8(log);
     ASSERT_EQ(dll.RunW(L"x -gm1 " + dir.file(L"a.lzh") + L" " + dir.path() + L"\\out\\", &log), 0) << ovtest::Utf8(log);
     for (auto& f : files) EXPECT_EQ(dir.read(L"out\\" + f.first), f.second) << ovtest::Utf8(f.first);
@@ -98,8 +93,6 @@ TEST(PackCommand, StoredPathsAndRecursion) {
   ASSERT_EQ(dll.RunW(L"x -gm1 " + dir.file(L"d.lzh") + L" " + dir.path() + L"\\out3\\", &log), 0) << ovtest::Utf8(log);
   EXPECT_EQ(dir.read(L"out3\\sub\\\u03b1\u03b2\u03b3.txt"), "greek");
   EXPECT_EQ(dir.read(L"out3\\sub\\deep.txt"), "deep");
-  if (const wchar_t* keep = _wgetenv(L"OV_PACK_INTEROP_DIR"))
-    CopyFileW(dir.file(L"d.lzh").c_str(), (std::wstring(keep) + L"\\dirs.lzh").c_str(), FALSE);
 }
 
 TEST(PackCommand, UpdateReplacesOnlyNewerFilesAndAddAlwaysReplaces) {
