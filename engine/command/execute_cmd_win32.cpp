@@ -7,7 +7,9 @@
 // replaces the old archive in one rename (same drive), or it is copied to a
 // second temporary file beside the archive that then replaces it (another
 // drive). At every moment the archive's name holds the old archive or the
-// complete new one. Temporary files are marked for deletion while they are
+// complete new one (except in a copy-back to a drive without room for both,
+// which overwrites the old archive while the temporary archive stays until
+// the copy is complete). Temporary files are marked for deletion while they are
 // open, so that an engine that is killed leaves none behind. An
 // ArchiveRewrite object owns those files while the command runs; when a
 // fatal error unwinds through it, it closes them and deletes what is
@@ -124,7 +126,7 @@ uint32_t fail(uint32_t e, u16view file, const char* routine) {
 
 struct TempName {
   u16string path;
-  bool made = false;  // the name service created the (empty) file
+  bool made = false;  // a unique name whose file the engine made
 };
 
 // A unique name in `dir` from the system's name service, which creates the
@@ -176,20 +178,8 @@ FileObject* create_temp_file(u16view dir, u16view fixedName, TempName& t, bool& 
 // either file. Without that service the old file steps aside for the
 // moment of the swap and comes back when the swap fails.
 bool replace_file(u16view from, u16view to) {
-  if (engine_settings().bHasMoveFileEx) {
-    // The system replaces no read-only file; the new archive is written
-    // anew and never carried the attribute.
-    const DWORD attributes = GetFileAttributesW(system_path(to).c_str());
-    const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-    if (readOnly) SetFileAttributesW(system_path(to).c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    if (MyMoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-    if (readOnly) {
-      const LastError saved = last_error();
-      SetFileAttributesW(system_path(to).c_str(), attributes);
-      last_error() = saved;
-    }
-    return false;
-  }
+  if (engine_settings().bHasMoveFileEx)
+    return MyMoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   const TempName aside = unique_name(dir_of(to), kFixedBackupName);
   if (aside.made) delete_quietly(aside.path);
   if (!MyMoveFileW(to, aside.path)) return false;

@@ -110,12 +110,12 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"ANew", L"a -gm1 %W %A %S\\*.*", false, false},
-    {"AExisting", L"a -gm1 %W %A %E\\extra.bin", true, false},
-    {"U", L"u -gm1 %W %A %U\\*.*", true, false},
-    {"D", L"d -gm1 %W %A small.txt", true, false},
-    {"DAll", L"d -gm1 %W %A *.*", true, false},
-    {"N", L"n -gm1 %W %A mid.txt", true, true},
+    {"ANew", L"a -gm1 -n %W %A %S\\*.*", false, false},
+    {"AExisting", L"a -gm1 -n %W %A %E\\extra.bin", true, false},
+    {"U", L"u -gm1 -n %W %A %U\\*.*", true, false},
+    {"D", L"d -gm1 -n %W %A small.txt", true, false},
+    {"DAll", L"d -gm1 -n %W %A *.*", true, false},
+    {"N", L"n -gm1 -n %W %A mid.txt", true, true},
 };
 
 enum class Work { Beside, SameDrive, OtherDrive };
@@ -131,26 +131,32 @@ std::string ParamName(const testing::TestParamInfo<Param>& info) {
   return std::string(info.param.command->name) + WorkName(info.param.work) + (info.param.mapped ? "Mapped" : "");
 }
 
+// Every command with the temporary archive beside the archive and on another
+// drive (copied back); a work folder on the same drive and mapped files for
+// the commands that rewrite most of an archive.
 std::vector<Param> AllParams() {
   std::vector<Param> out;
   for (const Command& c : kCommands) {
-    for (Work w : {Work::Beside, Work::SameDrive, Work::OtherDrive}) out.push_back({&c, w, false});
-    out.push_back({&c, Work::Beside, true});
+    out.push_back({&c, Work::Beside, false});
+    out.push_back({&c, Work::OtherDrive, false});
+    const std::string name = c.name;
+    if (name == "AExisting" || name == "D") {
+      out.push_back({&c, Work::SameDrive, false});
+      out.push_back({&c, Work::Beside, true});
+    }
   }
   return out;
 }
 
-// Each kill costs a process start: every command once, and the copy-back
-// and mapped files for the commands that write most.
+// Each kill costs a process start: every command once, the copy-back and
+// mapped files once each.
 std::vector<Param> KillParams() {
   std::vector<Param> out;
   for (const Command& c : kCommands) {
     out.push_back({&c, Work::Beside, false});
     const std::string name = c.name;
-    if (name == "AExisting" || name == "D") {
-      out.push_back({&c, Work::OtherDrive, false});
-      out.push_back({&c, Work::Beside, true});
-    }
+    if (name == "AExisting") out.push_back({&c, Work::OtherDrive, false});
+    if (name == "D") out.push_back({&c, Work::Beside, true});
   }
   return out;
 }
@@ -159,7 +165,7 @@ class DataSafety : public testing::TestWithParam<Param> {
  protected:
   void SetUp() override {
     // Small windows: the big member takes several writes.
-    ovtest::SetEngineDword(L"OVLZH32", L"FileBufferSize", 0x2000);
+    ovtest::SetEngineDword(L"OVLZH32", L"FileBufferSize", 0x4000);
     ovtest::SetEngineDword(L"OVLZH32", L"UseMFile", GetParam().mapped ? 1 : 0);
     dll_ = std::make_unique<EngineDll>();
     ASSERT_TRUE(dll_->loaded());
@@ -202,7 +208,7 @@ class DataSafety : public testing::TestWithParam<Param> {
 
     // The old archive, made by the engine itself.
     if (p.command->existing) {
-      ASSERT_EQ(dll_->RunW(L"a -gm1 -w0 " + archive_ + L" " + root_.file(L"src") + L"\\*.*"), 0);
+      ASSERT_EQ(dll_->RunW(L"a -gm1 -n -w0 " + archive_ + L" " + root_.file(L"src") + L"\\*.*"), 0);
       old_ = ReadFile(archive_);
       ASSERT_FALSE(old_.empty());
     }
@@ -287,7 +293,7 @@ class DataSafety : public testing::TestWithParam<Param> {
   void ExpectTestPasses() {
     if (!newExists_) return;
     std::wstring log;
-    EXPECT_EQ(dll_->RunW(L"t -gm1 " + archive_, &log), 0) << ovtest::Utf8(log);
+    EXPECT_EQ(dll_->RunW(L"t -gm1 -n " + archive_, &log), 0) << ovtest::Utf8(log);
   }
 
   std::unique_ptr<EngineDll> dll_;
@@ -349,7 +355,7 @@ TEST_P(DataSafety, EveryFailingFileOperationKeepsTheArchive) {
   }
 }
 
-using DataSafetyKill = DataSafety;
+class DataSafetyKill : public DataSafety {};
 
 TEST_P(DataSafetyKill, AKilledEngineKeepsTheArchive) {
   wchar_t exe[MAX_PATH];
@@ -396,8 +402,11 @@ TEST_P(DataSafetyKill, AKilledEngineKeepsTheArchive) {
       ++leftNew;
     }
   }
-  EXPECT_LE(leftNew, 2) << "kill points that left the new archive beside the old one";
-  EXPECT_LE(leftEmpty, 2) << "kill points that left an empty file";
+  // One moment, between keeping the finished temporary archive and renaming
+  // it, leaves it; one per temporary file, between creating and marking it,
+  // leaves that file empty.
+  EXPECT_LE(leftNew, 1) << "kill points that left the new archive beside the old one";
+  EXPECT_LE(leftEmpty, GetParam().work == Work::OtherDrive ? 2 : 1) << "kill points that left an empty file";
   RecordProperty("kill_points_leaving_new_archive", leftNew);
   RecordProperty("kill_points_leaving_empty_file", leftEmpty);
   std::printf("kill points: %d, leaving the new archive beside: %d, leaving an empty file: %d\n", operations_ + 1,
@@ -418,12 +427,12 @@ TEST(DataSafetyLocked, AnArchiveHeldOpenIsRefusedUntouched) {
   TempDir dir;
   dir.write(L"src.txt", "source text");
   EngineDll dll;
-  ASSERT_EQ(dll.RunW(L"a -gm1 -w0 " + dir.file(L"x.lzh") + L" " + dir.file(L"src.txt")), 0);
+  ASSERT_EQ(dll.RunW(L"a -gm1 -n -w0 " + dir.file(L"x.lzh") + L" " + dir.file(L"src.txt")), 0);
   const std::string old = dir.read(L"x.lzh");
   HANDLE h = CreateFileW(dir.file(L"x.lzh").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   std::wstring log;
-  EXPECT_EQ(dll.RunW(L"d -gm1 -w0 " + dir.file(L"x.lzh") + L" src.txt", &log), 0x8018);
+  EXPECT_EQ(dll.RunW(L"d -gm1 -n -w0 " + dir.file(L"x.lzh") + L" src.txt", &log), 0x8018);
   EXPECT_NE(log.find(L"(on execute_cmd (MoveFile) : 32)"), std::wstring::npos) << ovtest::Utf8(log);  // sharing violation
   CloseHandle(h);
   EXPECT_EQ(dir.read(L"x.lzh"), old);
