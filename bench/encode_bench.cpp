@@ -191,12 +191,12 @@ int main(int argc, char** argv) {
                                 : method == 6 ? ov::PackMethod::Lh6
                                 : method == 7 ? ov::PackMethod::Lh7
                                               : ov::PackMethod::Lh1;
-      const Figure o = ours(c.data, pm, 2);
+      const Figure o = ours(c.data, pm, 3);
       const double our_speed = size_mb / o.seconds, our_cpu = size_mb / o.cpu;
       const double our_ratio = 100.0 * double(o.packed) / double(c.data.size());
       char stored = o.method == 0 ? '*' : ' ';
       if (with_jlha && method != 1) {
-        const Figure j = jlha(dir, file, method, 1);
+        const Figure j = jlha(dir, file, method, 2);
         const double js = size_mb / j.seconds, jn = size_mb / std::max(1e-9, j.seconds - startup);
         const double jc = size_mb / std::max(1e-9, j.cpu - startup_cpu);
         const double jr = 100.0 * double(j.packed) / double(c.data.size());
@@ -211,6 +211,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("* stored: the data did not compress; the time is that of finding it out and storing.\n");
+  if (with_jlha) std::printf("jlha has no -lh1- writer (its o1 switch packs -lh5-): the -lh1- rows stand alone.\n");
   std::error_code ec;
   fs::remove_all(dir, ec);
   return 0;

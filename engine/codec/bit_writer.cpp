@@ -17,7 +17,7 @@ void BitWriter::start(ByteSink* out, uint8_t* buffer, uint64_t limit) {
   routine_ = "";
 }
 
-void BitWriter::emit4(uint32_t w) {
+void BitWriter::emit4_slow(uint32_t w) {
   if (packed_ + 4 <= limit_ && fill_ + 4 <= kPackedBufferSize) {
     buf_[fill_] = static_cast<uint8_t>(w >> 24);
     buf_[fill_ + 1] = static_cast<uint8_t>(w >> 16);

@@ -23,8 +23,7 @@ class BitWriter {
 
   // The n low bits of value (n <= 32).
   void put_bits(int n, uint32_t value) {
-    if (n == 0) return;
-    acc_ = (acc_ << n) | (value & (0xFFFFFFFFu >> (32 - n)));
+    acc_ = (acc_ << n) | (value & ((uint64_t{1} << n) - 1));
     nbits_ += n;
     if (nbits_ >= 32) {
       nbits_ -= 32;
@@ -32,9 +31,7 @@ class BitWriter {
     }
   }
   // The n most significant bits of a 16-bit code (n <= 16).
-  void putcode(int n, uint16_t code) {
-    if (n) put_bits(n, static_cast<uint32_t>(code) >> (16 - n));
-  }
+  void putcode(int n, uint16_t code) { put_bits(n, static_cast<uint32_t>(code) >> (16 - n)); }
 
   // Moves the completed bytes to the buffer (bits of an unfinished byte are
   // dropped: the encoders pad with seven 0 bits first) and writes the buffer.
@@ -50,7 +47,22 @@ class BitWriter {
   uint64_t packed() const { return packed_; }
 
  private:
-  void emit4(uint32_t w);
+  // Four bytes, most significant first; the buffer's last word, a full
+  // buffer and the size limit take the slow path.
+  void emit4(uint32_t w) {
+    if (packed_ + 4 <= limit_ && fill_ + 4 < kPackedBufferSize) {
+      uint8_t* const d = buf_ + fill_;
+      d[0] = static_cast<uint8_t>(w >> 24);
+      d[1] = static_cast<uint8_t>(w >> 16);
+      d[2] = static_cast<uint8_t>(w >> 8);
+      d[3] = static_cast<uint8_t>(w);
+      fill_ += 4;
+      packed_ += 4;
+      return;
+    }
+    emit4_slow(w);
+  }
+  void emit4_slow(uint32_t w);
   void emit1(uint8_t b);
   void flush(const char* routine);
 

@@ -21,6 +21,7 @@ bool MatchStorage::allocate(EncodeHost& host, int bits) {
   const size_t d = size_t{1} << bits;
   if (head_.allocate(host, kHashSize * sizeof(uint32_t), "allocate_memory:g_Encode_Lz_phdwHash") &&
       prev_.allocate(host, d * sizeof(uint16_t), "allocate_memory:g_Encode_Lz_phdwPrev") &&
+      prev2_.allocate(host, d * sizeof(uint16_t), "allocate_memory:g_Encode_Lz_phdwPrev2") &&
       window_.allocate(host, 2 * d + kLookAhead + kWindowSlack, "allocate_memory:g_Encode_Lz_pbtDicBuffer") &&
       too_flag_.allocate(host, kHashSize, "allocate_memory:g_Encode_Lz_pbtTooFlag")) {
     bits_ = bits;
@@ -33,6 +34,7 @@ bool MatchStorage::allocate(EncodeHost& host, int bits) {
 void MatchStorage::release() {
   head_.reset();
   prev_.reset();
+  prev2_.reset();
   window_.reset();
   too_flag_.reset();
   bits_ = 0;
@@ -45,6 +47,12 @@ uint64_t progress_step(uint64_t size) {
 }
 
 namespace {
+
+inline uint32_t load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
 
 inline uint64_t load64(const uint8_t* p) {
   uint64_t v;
@@ -75,9 +83,11 @@ class LzParser {
     win_ = st.window();
     head_ = st.head();
     prev_ = st.prev();
+    prev2_ = st.prev2();
     too_ = st.too_flag();
     dic_ = uint32_t{1} << st.dictionary_bits();
     mask_ = dic_ - 1;
+    link_cap_ = dic_ < 65535 ? dic_ : 65535;
     wsize_ = 2 * dic_ + kLookAhead;
     max_match_ = job.method == 1 ? 60 : 256;
     to_read_ = job.original_size;
@@ -124,40 +134,117 @@ class LzParser {
   }
 
   // A chain link is kept as the distance back to the previous position with
-  // the same hash, 0 when that one is a dictionary or more away (or there is
-  // none): it can never be a candidate again, and sliding leaves links as
-  // they are.
+  // the same hash, capped at the dictionary size (65,535 for 64 KiB): one
+  // that far back can never be a candidate again, and sliding leaves links
+  // as they are. A second link skips to the position after that, so a walk
+  // along the chain waits for one load every two candidates.
   __attribute__((always_inline)) void insert() {
-    const uint32_t back = pos_ - head_[hash_];
-    prev_[pos_ & mask_] = static_cast<uint16_t>(back < dic_ ? back : 0);
+    const uint32_t cap = link_cap_;
+    const uint32_t older = head_[hash_];
+    const uint32_t back = pos_ - older;
+    const uint32_t back2 = back + prev_[older & mask_];
+    const uint32_t i = pos_ & mask_;
+    prev_[i] = static_cast<uint16_t>(back < cap ? back : cap);
+    prev2_[i] = static_cast<uint16_t>(back < cap && back2 < cap ? back2 : cap);
     head_[hash_] = pos_;
   }
 
-  // One chain: candidates above bound, compared from c - off.
-  void scan(uint32_t key, uint32_t off, uint32_t max, uint32_t bound) {
-    const uint8_t* p = win_ + pos_;
-    uint32_t c = head_[key];
-    uint32_t budget = kChainBudget;
-    while (c > bound) {
-      if (--budget == 0) {
-        too_[key] = 1;
-        return;
+  // advance() and insert() n times, with the state in locals: the stores to
+  // the tables would otherwise reload it after each one.
+  void skip(uint32_t n) {
+    uint32_t pos = pos_, hash = hash_;
+    const uint32_t limit = wsize_ - max_match_, mask = mask_, cap = link_cap_;
+    const uint8_t* const win = win_;
+    uint32_t* const head = head_;
+    uint16_t* const prev = prev_;
+    uint16_t* const prev2 = prev2_;
+    remainder_ -= n;
+    consumed_ += n;
+    for (; n > 0; --n) {
+      if (++pos >= limit) {
+        // The slide wants the remainder as it is at this position.
+        remainder_ += n - 1;
+        pos_ = pos;
+        slide();
+        pos = pos_;
+        remainder_ -= n - 1;
       }
-      const uint32_t start = c - off;
-      const uint8_t* s = win_ + start;
-      if (s[match_len_] == p[match_len_]) {
-        const uint32_t n = count_equal(s, p, max);
-        if (n > match_len_) {
-          match_pos_ = start;
-          match_len_ = n;
-          if (n == max) return;
-        }
-      }
-      const uint32_t back = prev_[c & mask_];
-      if (back - 1u >= c - bound - 1u) break;  // no link, or the chain goes below the bound
-      c -= back;
+      hash = ((hash & 0x3FF) << 5) ^ win[pos + 2];
+      const uint32_t older = head[hash];
+      const uint32_t back = pos - older;
+      const uint32_t back2 = back + prev[older & mask];
+      const uint32_t i = pos & mask;
+      prev[i] = static_cast<uint16_t>(back < cap ? back : cap);
+      prev2[i] = static_cast<uint16_t>(back < cap && back2 < cap ? back2 : cap);
+      head[hash] = pos;
     }
-    too_[key] = 0;
+    pos_ = pos;
+    hash_ = hash;
+  }
+
+  // One chain: candidates above bound, compared from c - off. A candidate
+  // can only become the match when all bytes up to the current length
+  // agree, so the four bytes ending there are checked first (the first three
+  // while the length is 2). true: a longest match ended the scan.
+  struct Best {
+    uint32_t len, pos, at, keep, want;
+  };
+  __attribute__((always_inline)) bool try_candidate(const uint8_t* p, const uint8_t* s, uint32_t start, uint32_t max,
+                                                    Best& b) {
+    if (((load32(s + b.at) ^ b.want) & b.keep) != 0) return false;
+    const uint32_t n = count_equal(s, p, max);
+    if (n <= b.len) return false;
+    b.pos = start;
+    b.len = n;
+    if (n == max) return true;
+    b.at = n - 3;
+    b.keep = 0xFFFFFFFFu;
+    b.want = load32(p + b.at);
+    return false;
+  }
+
+  void scan(uint32_t key, uint32_t off, uint32_t max, uint32_t bound) {
+    const uint8_t* const p = win_ + pos_;
+    const uint8_t* const base = win_ - off;
+    const uint16_t* const prev = prev_;
+    const uint16_t* const prev2 = prev2_;
+    const uint32_t mask = mask_;
+    Best b;
+    b.len = match_len_;
+    b.pos = match_pos_;
+    b.at = b.len >= 3 ? b.len - 3 : 0;
+    b.keep = b.len >= 3 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    b.want = load32(p + b.at);
+    // Positions stay below 2^31; a link can lead below 0.
+    int32_t c = static_cast<int32_t>(head_[key]);
+    const int32_t low = static_cast<int32_t>(bound);
+    uint32_t budget = kChainBudget;
+    uint8_t flag = 0;
+    while (c > low) {
+      if (--budget == 0) {
+        flag = 1;
+        break;
+      }
+      const uint32_t i = static_cast<uint32_t>(c) & mask;
+      const int32_t c1 = c - static_cast<int32_t>(prev[i]);
+      const int32_t c2 = c - static_cast<int32_t>(prev2[i]);
+      if (try_candidate(p, base + c, static_cast<uint32_t>(c) - off, max, b)) return keep(b);
+      if (c1 <= low) break;
+      if (--budget == 0) {
+        flag = 1;
+        break;
+      }
+      if (try_candidate(p, base + c1, static_cast<uint32_t>(c1) - off, max, b)) return keep(b);
+      c = c2;
+    }
+    too_[key] = flag;
+    keep(b);
+  }
+
+  // The scan's match (the overflow flag stays as it was after a longest one).
+  void keep(const Best& b) {
+    match_len_ = b.len;
+    match_pos_ = b.pos;
   }
 
   void find_match() {
@@ -192,8 +279,9 @@ class LzParser {
   uint8_t* win_;
   uint32_t* head_;
   uint16_t* prev_;
+  uint16_t* prev2_;
   uint8_t* too_;
-  uint32_t dic_, mask_, wsize_, max_match_;
+  uint32_t dic_, mask_, link_cap_, wsize_, max_match_;
   uint32_t pos_ = 0, lowest_ = 0, remainder_ = 0, hash_ = 0;
   uint32_t match_len_ = 0, match_pos_ = 0;
   uint64_t to_read_ = 0, consumed_ = 0, step_ = 0;
@@ -205,6 +293,8 @@ template <class Out>
 void LzParser<Out>::run() {
   std::memset(head_, 0, kHashSize * sizeof(uint32_t));
   std::memset(too_, 0, kHashSize);
+  // An empty head (0) reads the links of slot 0 before any position wrote them.
+  prev_[0] = prev2_[0] = static_cast<uint16_t>(link_cap_);
   pos_ = dic_;
   lowest_ = dic_;
   remainder_ = fill(win_ + pos_, dic_ + kLookAhead);
@@ -239,10 +329,7 @@ void LzParser<Out>::run() {
       out_.output(win_[pos_ - 1], 0);
     } else {
       out_.output(last_len + 253, last_val);
-      for (uint32_t i = 2; i < last_len; ++i) {
-        advance();
-        insert();
-      }
+      skip(last_len - 2);
       advance();
       search();
     }

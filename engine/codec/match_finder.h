@@ -36,12 +36,13 @@ class MatchStorage {
   int dictionary_bits() const { return bits_; }
 
   uint32_t* head() const { return head_.as<uint32_t>(); }
-  uint16_t* prev() const { return prev_.as<uint16_t>(); }  // distances back, 0: none
+  uint16_t* prev() const { return prev_.as<uint16_t>(); }    // distances back along each chain
+  uint16_t* prev2() const { return prev2_.as<uint16_t>(); }  // the same, two steps back
   uint8_t* window() const { return window_.as<uint8_t>(); }
   uint8_t* too_flag() const { return too_flag_.as<uint8_t>(); }
 
  private:
-  HostBlock head_, prev_, window_, too_flag_;
+  HostBlock head_, prev_, prev2_, window_, too_flag_;
   int bits_ = 0;
 };
 

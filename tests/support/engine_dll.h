@@ -73,6 +73,12 @@ class TempDir {
 
 // The names in a folder ("." and ".." left out), in the system's order.
 std::vector<std::wstring> DirectoryNames(const std::wstring& dir);
+// A new folder under \tmp of a drive other than the one of `than` (empty when
+// there is none).
+std::wstring OtherDriveDir(const std::wstring& than);
+// A member callback that renames every member it is asked about to "r_"
+// followed by its old name (the wide record layouts).
+BOOL CALLBACK PrefixingRenamer(void* record);
 
 std::string Narrow(const std::wstring& s);   // UTF-16 to ANSI code page
 std::wstring Widen(const std::string& s);    // ANSI code page to UTF-16

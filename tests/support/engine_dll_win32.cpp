@@ -1,6 +1,8 @@
 #include "support/engine_dll.h"
 
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
 
 namespace ovtest {
 namespace {
@@ -190,6 +192,32 @@ std::string Utf8(const std::wstring& s) {
   std::string r(n, '\0');
   WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), r.data(), n, nullptr, nullptr);
   return r;
+}
+
+std::wstring OtherDriveDir(const std::wstring& than) {
+  for (wchar_t d = L'Z'; d > L'C'; --d) {
+    if (towupper(than[0]) == d) continue;
+    std::wstring root = std::wstring(1, d) + L":\\tmp";
+    DWORD a = GetFileAttributesW(root.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    wchar_t name[64];
+    static int serial = 0;
+    swprintf(name, 64, L"\\ovdrv%lu_%lu_%d", GetCurrentProcessId(), GetTickCount(), ++serial);
+    std::wstring dir = root + name;
+    if (CreateDirectoryW(dir.c_str(), nullptr)) return dir;
+  }
+  return {};
+}
+
+BOOL CALLBACK PrefixingRenamer(void* record) {
+  auto* r = static_cast<uint8_t*>(record);
+  const DWORD size = r[0] | r[1] << 8 | r[2] << 16;
+  const size_t fileAt = size == 2118 ? 1086 : size == 2126 ? 1094 : 0;
+  if (!fileAt) return TRUE;
+  auto* name = reinterpret_cast<wchar_t*>(r + fileAt);
+  const std::wstring renamed = L"r_" + std::wstring(name, wcsnlen(name, 510));
+  std::memcpy(name, renamed.c_str(), (renamed.size() + 1) * sizeof(wchar_t));
+  return TRUE;
 }
 
 }  // namespace ovtest

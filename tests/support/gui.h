@@ -26,6 +26,11 @@ int RunAndCapture(const std::wstring& commandLine, std::string* out, DWORD timeo
 
 // Answers the message boxes that this thread shows while it lives: each is
 // recorded and closed with its default button (or what `pick` chooses).
+// The folder beside the test program where window pictures are kept.
+std::wstring PictureDir();
+// Copies a rectangle of the screen into a 24-bit BMP file.
+void SaveScreenPicture(const RECT& r, const std::wstring& file);
+
 class MessageBoxCatcher {
  public:
   MessageBoxCatcher();

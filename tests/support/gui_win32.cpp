@@ -1,5 +1,6 @@
 #include "support/gui.h"
 
+#include <cstdio>
 #include <vector>
 
 namespace ovtest {
@@ -120,6 +121,48 @@ LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+std::wstring PictureDir() {
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring dir(exe);
+  dir = dir.substr(0, dir.find_last_of(L'\\')) + L"\\dialog-pictures";
+  CreateDirectoryW(dir.c_str(), nullptr);
+  return dir;
+}
+
+void SaveScreenPicture(const RECT& r, const std::wstring& file) {
+  const int cx = r.right - r.left, cy = r.bottom - r.top;
+  if (cx <= 0 || cy <= 0) return;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = cx;
+  bi.bmiHeader.biHeight = cy;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, cx, cy, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  const DWORD stride = (cx * 3 + 3) & ~3u, size = stride * cy;
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof(fh) + sizeof(bi.bmiHeader);
+  fh.bfSize = fh.bfOffBits + size;
+  if (FILE* f = _wfopen(file.c_str(), L"wb")) {
+    fwrite(&fh, sizeof(fh), 1, f);
+    fwrite(&bi.bmiHeader, sizeof(bi.bmiHeader), 1, f);
+    fwrite(bits, 1, size, f);
+    fclose(f);
+  }
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
 
 MessageBoxCatcher::MessageBoxCatcher() {
   g_catcher = this;

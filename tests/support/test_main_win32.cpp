@@ -40,19 +40,6 @@ DWORD WINAPI Watchdog(LPVOID) {
   return 0;
 }
 
-// A member callback that renames every member it is asked about to "r_"
-// followed by its old name (the wide record layouts).
-BOOL CALLBACK PrefixingRenamer(void* record) {
-  auto* r = static_cast<uint8_t*>(record);
-  const DWORD size = r[0] | r[1] << 8 | r[2] << 16;
-  const size_t fileAt = size == 2118 ? 1086 : size == 2126 ? 1094 : 0;
-  if (!fileAt) return TRUE;
-  auto* name = reinterpret_cast<wchar_t*>(r + fileAt);
-  const std::wstring renamed = L"r_" + std::wstring(name, wcsnlen(name, 510));
-  std::memcpy(name, renamed.c_str(), (renamed.size() + 1) * sizeof(wchar_t));
-  return TRUE;
-}
-
 // Child modes, for tests that need the engine loaded by a program of another name.
 int RunChildMode(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--engine-version") {
@@ -68,7 +55,7 @@ int RunChildMode(int argc, char** argv) {
     ovtest::EngineDll dll;
     if (renaming) {
       auto set = dll.fn<BOOL(WINAPI*)(void*)>("OvLzhSetEnumMembersProcW");
-      if (!set || !set(reinterpret_cast<void*>(PrefixingRenamer))) return 3;
+      if (!set || !set(reinterpret_cast<void*>(ovtest::PrefixingRenamer))) return 3;
     }
     std::string log;
     int rc = dll.RunA(argv[2], &log);

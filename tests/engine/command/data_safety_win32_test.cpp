@@ -58,34 +58,6 @@ std::wstring Env(const wchar_t* name) {
 
 void SetFault(const std::wstring& value) { SetEnvironmentVariableW(L"OV_FAULT", value.empty() ? nullptr : value.c_str()); }
 
-// A member callback that renames every member to "r_" + its old name.
-BOOL CALLBACK PrefixingRenamer(void* record) {
-  auto* r = static_cast<uint8_t*>(record);
-  const DWORD size = r[0] | r[1] << 8 | r[2] << 16;
-  const size_t fileAt = size == 2118 ? 1086 : size == 2126 ? 1094 : 0;
-  if (!fileAt) return TRUE;
-  auto* name = reinterpret_cast<wchar_t*>(r + fileAt);
-  const std::wstring renamed = L"r_" + std::wstring(name, wcsnlen(name, 510));
-  std::memcpy(name, renamed.c_str(), (renamed.size() + 1) * sizeof(wchar_t));
-  return TRUE;
-}
-
-// A directory on another drive than `than`, or empty when there is none.
-std::wstring OtherDriveDir(const std::wstring& than) {
-  for (wchar_t d = L'Z'; d > L'C'; --d) {
-    if (towupper(than[0]) == d) continue;
-    std::wstring root = std::wstring(1, d) + L":\\tmp";
-    DWORD a = GetFileAttributesW(root.c_str());
-    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    wchar_t name[64];
-    static int serial = 0;
-    swprintf(name, 64, L"\\ovsafe%lu_%lu_%d", GetCurrentProcessId(), GetTickCount(), ++serial);
-    std::wstring dir = root + name;
-    if (CreateDirectoryW(dir.c_str(), nullptr)) return dir;
-  }
-  return {};
-}
-
 void EmptyDir(const std::wstring& dir) {
   for (const std::wstring& n : ovtest::DirectoryNames(dir)) DeleteFileW((dir + L"\\" + n).c_str());
 }
@@ -189,7 +161,7 @@ class DataSafety : public testing::TestWithParam<Param> {
         workSwitch_ = L"-w" + workDir_ + L"\\";
         break;
       case Work::OtherDrive:
-        otherDir_ = OtherDriveDir(root_.path());
+        otherDir_ = ovtest::OtherDriveDir(root_.path());
         if (otherDir_.empty()) GTEST_SKIP() << "no second drive";
         workDir_ = otherDir_;
         workSwitch_ = L"-w" + workDir_ + L"\\";
@@ -214,7 +186,7 @@ class DataSafety : public testing::TestWithParam<Param> {
     }
     if (p.command->renaming) {
       auto set = dll_->fn<BOOL(WINAPI*)(void*)>("OvLzhSetEnumMembersProcW");
-      ASSERT_TRUE(set && set(reinterpret_cast<void*>(PrefixingRenamer)));
+      ASSERT_TRUE(set && set(reinterpret_cast<void*>(ovtest::PrefixingRenamer)));
     }
 
     // The new archive, from a run without faults; the hook counts.

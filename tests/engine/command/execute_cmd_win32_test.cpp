@@ -11,6 +11,7 @@
 #include "support/gui.h"
 
 #ifdef OV_ENGINE_LINKED
+#include "support/engine_in_process.h"
 #include "engine/command/call_state.h"
 #include "engine/command/command_main_win32.h"
 #include "engine/command/current_member.h"
@@ -350,24 +351,7 @@ struct InProcess {
 // Runs a command line the way the wide export does.
 InProcess RunInProcess(const std::wstring& line) {
   InProcess r;
-  std::vector<wchar_t> buf(65536, 0);
-  if (uint32_t e = ov::Init2(nullptr)) {
-    r.rc = e;
-    return r;
-  }
-  auto& cs = ov::call_state();
-  cs.bWideExport = true;
-  cs.log.attach(buf.data(), buf.size(), true, 1252, false);
-  try {
-    r.rc = ov::CommandMain(reinterpret_cast<const char16_t*>(line.c_str()), false);
-  } catch (const ov::EngineExit& e) {
-    r.rc = e.code;
-    if (e.cleanup) ov::CleanupAfterFatal();
-  }
-  ov::CloseAllFiles();
-  ov::CloseAllSearches();
-  ov::EndCall();
-  r.log = buf.data();
+  r.rc = ovtest::RunEngineInProcess(line, &r.log);
   return r;
 }
 
@@ -515,24 +499,9 @@ TEST(ExecuteCmdRewrite, WorkDirectoryPlacesTheTemporaryArchive) {
   }
 }
 
-// A directory on another drive than the test folders, or empty when there is none.
-std::wstring OtherDriveDir(const std::wstring& than) {
-  for (wchar_t d = L'Z'; d > L'C'; --d) {
-    if (towupper(than[0]) == d) continue;
-    std::wstring root = std::wstring(1, d) + L":\\tmp";
-    DWORD a = GetFileAttributesW(root.c_str());
-    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    wchar_t name[64];
-    swprintf(name, 64, L"\\ovdrv%lu_%lu", GetCurrentProcessId(), GetTickCount());
-    std::wstring dir = root + name;
-    if (CreateDirectoryW(dir.c_str(), nullptr)) return dir;
-  }
-  return {};
-}
-
 TEST(ExecuteCmdRewrite, WorkDirectoryOnAnotherDriveIsCopiedBack) {
   TempDir dir;
-  const std::wstring work = OtherDriveDir(dir.path());
+  const std::wstring work = ovtest::OtherDriveDir(dir.path());
   if (work.empty()) GTEST_SKIP() << "no second drive";
   ScopedOps scoped;
   scoped.ops().delete_decision = DropSelected;

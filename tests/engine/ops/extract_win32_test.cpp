@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/engine_dll.h"
+#include "support/lzh_fixtures.h"
 #include "support/gui.h"
 
 #ifdef OV_ENGINE_LINKED
@@ -716,26 +717,9 @@ TEST_F(Extract, CrcErrors) {
   }
 }
 
-// A -lh5- stream whose pre-code lengths (all 1) do not form a code.
-std::string BrokenLh5() {
-  std::string bits;
-  auto put = [&](unsigned v, int n) {
-    for (int i = n - 1; i >= 0; --i) bits += ((v >> i) & 1) ? '1' : '0';
-  };
-  put(1, 16);  // block size
-  put(19, 5);  // pre-code count
-  for (int i = 0; i < 3; ++i) put(1, 3);
-  put(0, 2);  // no zero run
-  for (int i = 0; i < 16; ++i) put(1, 3);
-  while (bits.size() % 8) bits += '0';
-  std::string bytes;
-  for (size_t i = 0; i < bits.size(); i += 8) bytes += static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2));
-  return bytes + std::string(8, '\0');
-}
-
 TEST_F(Extract, DamagedMembers) {
   Member broken{u"broken.txt", std::string(100, 'b'), "-lh5-"};
-  broken.packed = BrokenLh5();
+  broken.packed = ovtest::BrokenLh5();
   RunResult r = Run(u'X', {broken, Member{u"after.txt", "a"}}, [](ov::EngineOptions& o) { o.bSkipBadHeader = true; });
   EXPECT_EQ(r.rc, 0u);
   EXPECT_FALSE(Exists(Out(L"broken.txt")));
@@ -911,7 +895,7 @@ uint32_t TestMember(const Member& m, bool skipDamaged, const std::function<void(
 TEST(ExtractMemberTest, PassOrFail) {
   ov::load_engine_settings();
   Member broken{u"broken.txt", std::string(100, 'b'), "-lh5-"};
-  broken.packed = BrokenLh5();
+  broken.packed = ovtest::BrokenLh5();
   EXPECT_EQ(TestMember(Member{u"ok.txt", "fine"}, false), 0u);
   EXPECT_EQ(TestMember(Member{u"bad.txt", "fine", "-lh0-", 0x20, "", true}, false), ov::ERR_PACKED_BROKEN);
   EXPECT_EQ(

@@ -146,6 +146,7 @@ TEST(PackGaps, UpdateWithoutTheTimeCheckReplacesAndAFileNamedTwiceGoesInOnce) {
 }  // namespace
 
 #ifdef OV_ENGINE_LINKED
+#include "support/engine_in_process.h"
 #include "engine/base/tagged_alloc.h"
 #include "engine/command/call_state.h"
 #include "engine/command/command_main_win32.h"
@@ -156,25 +157,7 @@ TEST(PackGaps, UpdateWithoutTheTimeCheckReplacesAndAFileNamedTwiceGoesInOnce) {
 
 namespace {
 
-uint32_t RunHere(const std::wstring& line, std::wstring* log) {
-  std::vector<wchar_t> buf(65536, 0);
-  if (uint32_t e = ov::Init2(nullptr)) return e;
-  auto& cs = ov::call_state();
-  cs.bWideExport = true;
-  cs.log.attach(buf.data(), buf.size(), true, 1252, false);
-  uint32_t rc = 0;
-  try {
-    rc = ov::CommandMain(reinterpret_cast<const char16_t*>(line.c_str()), false);
-  } catch (const ov::EngineExit& e) {
-    rc = e.code;
-    if (e.cleanup) ov::CleanupAfterFatal();
-  }
-  ov::CloseAllFiles();
-  ov::CloseAllSearches();
-  ov::EndCall();
-  *log = buf.data();
-  return rc;
-}
+uint32_t RunHere(const std::wstring& line, std::wstring* log) { return ovtest::RunEngineInProcess(line, log); }
 
 struct TryAllocLimit {
   explicit TryAllocLimit(size_t n) { ov::set_try_alloc_limit(n); }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "support/engine_dll.h"
+#include "support/lzh_fixtures.h"
+#include "support/gui.h"
 
 #ifdef OV_ENGINE_LINKED
 
@@ -79,23 +81,6 @@ std::string Archive(const std::vector<Member>& members) {
   return bytes + '\0';
 }
 
-// A -lh5- stream whose pre-code lengths (all 1) do not form a code.
-std::string BrokenLh5() {
-  std::string bits;
-  auto put = [&](unsigned v, int n) {
-    for (int i = n - 1; i >= 0; --i) bits += ((v >> i) & 1) ? '1' : '0';
-  };
-  put(1, 16);  // block size
-  put(19, 5);  // pre-code count
-  for (int i = 0; i < 3; ++i) put(1, 3);
-  put(0, 2);  // no zero run
-  for (int i = 0; i < 16; ++i) put(1, 3);
-  while (bits.size() % 8) bits += '0';
-  std::string bytes;
-  for (size_t i = 0; i < bits.size(); i += 8) bytes += static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2));
-  return bytes + std::string(8, '\0');
-}
-
 void MakeOld(const std::wstring& p) {
   HANDLE h = CreateFileW(p.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   const uint64_t ft = kMemberTime - 86400ULL * 10000000ULL;
@@ -146,15 +131,6 @@ struct Seen {
   int nameLimit = 0;
   RECT rect{};
 };
-
-std::wstring PictureDir() {
-  wchar_t exe[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  std::wstring dir(exe);
-  dir = dir.substr(0, dir.find_last_of(L'\\')) + L"\\dialog-pictures";
-  CreateDirectoryW(dir.c_str(), nullptr);
-  return dir;
-}
 
 // The windows on the display other than w (every process's).
 struct Others {
@@ -210,35 +186,7 @@ void Picture(HWND w, const std::string& name) {
   Sleep(300);
   RECT r{};
   GetWindowRect(w, &r);
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = cx;
-  bi.bmiHeader.biHeight = cy;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, cx, cy, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  const DWORD stride = (cx * 3 + 3) & ~3u, size = stride * cy;
-  BITMAPFILEHEADER fh{};
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof(fh) + sizeof(bi.bmiHeader);
-  fh.bfSize = fh.bfOffBits + size;
-  const std::wstring file = PictureDir() + L"\\" + std::wstring(name.begin(), name.end()) + L".bmp";
-  if (FILE* f = _wfopen(file.c_str(), L"wb")) {
-    fwrite(&fh, sizeof(fh), 1, f);
-    fwrite(&bi.bmiHeader, sizeof(bi.bmiHeader), 1, f);
-    fwrite(bits, 1, size, f);
-    fclose(f);
-  }
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
+  ovtest::SaveScreenPicture(r, ovtest::PictureDir() + L"\\" + std::wstring(name.begin(), name.end()) + L".bmp");
   SetWindowPos(w, HWND_NOTOPMOST, home.left, home.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   if (turn) {
     ReleaseMutex(turn);
@@ -813,7 +761,7 @@ TEST_F(QuestionDialogs, CrcErrorBoxes) {
 
 TEST_F(QuestionDialogs, DamagedMemberBox) {
   dir_.write(L"a.lzh",
-             Archive({{u"broken.txt", std::string(100, 'b'), "-lh5-", BrokenLh5()}, {u"after.txt", "after"}}));
+             Archive({{u"broken.txt", std::string(100, 'b'), "-lh5-", ovtest::BrokenLh5()}, {u"after.txt", "after"}}));
   std::vector<Seen> seen;
   std::wstring log;
   EXPECT_EQ(Run(L"e -jc1", {Press(IDOK, "damaged-en")}, &seen, &log), 0) << ovtest::Utf8(log);
@@ -954,7 +902,7 @@ TEST_F(QuestionDialogs, MessageBoxesInJapanese) {
   std::vector<Seen> seen;
   std::wstring log;
   dir_.write(L"a.lzh", Archive({{u"bad.txt", "bad", "-lh0-", "", true},
-                                {u"broken.txt", std::string(100, 'b'), "-lh5-", BrokenLh5()},
+                                {u"broken.txt", std::string(100, 'b'), "-lh5-", ovtest::BrokenLh5()},
                                 {u"big.bin", "b", "-lh0-", "", false, 1ULL << 60}}));
   Run(L"e -jc1", {Press(IDYES, "crc-delete-ja"), Press(IDYES, "crc-continue-ja"), Press(IDOK, "damaged-ja"),
                   Press(IDNO, "disk-space-ja")},
