@@ -35,8 +35,7 @@ void DeleteEngineKeys() {
 }
 
 // Changes every control, as a user would, while the dialog is up.
-void EditEverything(void*) {
-  HWND dlg = GetActiveWindow();
+int EditEverything(HWND dlg, const MessageBoxCatcher::Box&, void*) {
   SendDlgItemMessageW(dlg, IDC_CFG_OVERWRITE, CB_SETCURSEL, 2, 0);  // skip existing files
   SendDlgItemMessageW(dlg, IDC_CFG_BADPATH, CB_SETCURSEL, 2, 0);    // level 3
   SendDlgItemMessageW(dlg, IDC_CFG_UNICODE, CB_SETCURSEL, 2, 0);    // always
@@ -45,12 +44,12 @@ void EditEverything(void*) {
   CheckDlgButton(dlg, IDC_CFG_DISKSPACE, BST_UNCHECKED);
   CheckRadioButton(dlg, IDC_CFG_DIR_CURRENT, IDC_CFG_DIR_DEFAULT, IDC_CFG_DIR_DEFAULT);
   SetDlgItemTextW(dlg, IDC_CFG_DEFAULTDIR, L"C:\\Out\\Here");
+  return IDOK;
 }
 
-void CancelIt(void*) {
-  HWND dlg = GetActiveWindow();
+int CancelIt(HWND dlg, const MessageBoxCatcher::Box&, void*) {
   CheckDlgButton(dlg, IDC_CFG_ATTRIBUTES, BST_CHECKED);
-  SendMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
+  return IDCANCEL;
 }
 
 TEST(QueryConfigDialog, OkStoresTheChangedSettings) {
@@ -70,7 +69,7 @@ TEST(QueryConfigDialog, OkStoresTheChangedSettings) {
   EXPECT_FALSE(ReadDword(L"Common", L"OverWriteMode", &v));
   {
     MessageBoxCatcher catcher;
-    catcher.whileOpen = EditEverything;
+    catcher.pick = EditEverything;
     EXPECT_TRUE(dialog(nullptr, nullptr, 2));
   }
   const struct {
@@ -97,7 +96,7 @@ TEST(QueryConfigDialog, CancelAndBusyStoreNothing) {
   ASSERT_NE(dialog, nullptr);
   {
     MessageBoxCatcher catcher;
-    catcher.whileOpen = CancelIt;
+    catcher.pick = CancelIt;
     EXPECT_FALSE(dialog(nullptr, nullptr, 1));
   }
   DWORD v = 0;
