@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,27 @@
 #include "engine/codec/lh1_tree.h"
 
 namespace ov::codec_test {
+
+// Text made of the given words in a random order (fixed by the seed).
+template <size_t N>
+std::vector<uint8_t> word_text(const char* const (&words)[N], size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> b;
+  while (b.size() < n) {
+    const char* w = words[rng() % N];
+    b.insert(b.end(), w, w + std::strlen(w));
+  }
+  b.resize(n);
+  return b;
+}
+
+// Bytes that do not compress (fixed by the seed).
+inline std::vector<uint8_t> random_bytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> b(n);
+  for (auto& x : b) x = static_cast<uint8_t>(rng());
+  return b;
+}
 
 class BitWriter {
  public:

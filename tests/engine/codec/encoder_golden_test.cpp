@@ -31,25 +31,12 @@ namespace ct = codec_test;
 // ---------------------------------------------------------------------------
 // Inputs
 
-Bytes text(size_t n, uint32_t seed) {
-  static const char* words[] = {"member ", "header ", "the ",  "packed ", "of ",   "size ",  "table ",
+constexpr const char* kWords[] = {"member ", "header ", "the ",  "packed ", "of ",   "size ",  "table ",
                                 "code ",   "and ",    "data ", "\r\n",     "CRC ",  "level ", "window "};
-  std::mt19937 rng(seed);
-  Bytes b;
-  while (b.size() < n) {
-    const char* w = words[rng() % (sizeof words / sizeof *words)];
-    b.insert(b.end(), w, w + std::strlen(w));
-  }
-  b.resize(n);
-  return b;
-}
 
-Bytes noise(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<uint8_t>(rng());
-  return b;
-}
+Bytes text(size_t n, uint32_t seed) { return ct::word_text(kWords, n, seed); }
+
+Bytes noise(size_t n, uint32_t seed) { return ct::random_bytes(n, seed); }
 
 // Sixteen bytes, then the same sixteen 17 times more: 17 literals (the very
 // first byte is never a match source), a match of 256 (the longest), one

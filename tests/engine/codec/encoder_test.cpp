@@ -27,26 +27,13 @@ using Bytes = std::vector<uint8_t>;
 // ---------------------------------------------------------------------------
 // Inputs
 
-Bytes text_like(size_t n, uint32_t seed) {
-  static const char* words[] = {"the ",   "archive ", "member ",  "header ", "of ",     "and ",    "to ",
+constexpr const char* kWords[] = {"the ",   "archive ", "member ",  "header ", "of ",     "and ",    "to ",
                                 "packed ", "data ",   "window ", "\n",      "size ",   "bytes, ", "CRC ",
                                 "method ", "-lh5- ", "table ",  "code ",   "length ", "match ",  "struct "};
-  std::mt19937 rng(seed);
-  Bytes b;
-  while (b.size() < n) {
-    const char* w = words[rng() % (sizeof words / sizeof *words)];
-    b.insert(b.end(), w, w + std::strlen(w));
-  }
-  b.resize(n);
-  return b;
-}
 
-Bytes random_bytes(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Bytes b(n);
-  for (auto& x : b) x = static_cast<uint8_t>(rng());
-  return b;
-}
+Bytes text_like(size_t n, uint32_t seed) { return codec_test::word_text(kWords, n, seed); }
+
+Bytes random_bytes(size_t n, uint32_t seed) { return codec_test::random_bytes(n, seed); }
 
 // Records with counters and small noise: mid-range distances, many equal
 // hash keys (the chains overflow), long runs.
