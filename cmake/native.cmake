@@ -28,7 +28,7 @@ target_compile_options(ovcore PRIVATE -O2)
 
 file(GLOB_RECURSE OV_NATIVE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*_test.cpp)
 list(FILTER OV_NATIVE_TESTS EXCLUDE REGEX "_win32_test\\.cpp$")
-add_executable(ov_core_tests ${OV_NATIVE_TESTS})
+add_executable(ov_core_tests ${OV_NATIVE_TESTS} ${OV_FRONTEND_CORE_SOURCES})
 target_link_libraries(ov_core_tests PRIVATE ovcore_san GTest::gtest GTest::gtest_main)
 target_include_directories(ov_core_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_options(ov_core_tests PRIVATE ${OV_WARNINGS})
