@@ -91,7 +91,11 @@ target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_DRIVER_SOURCES}
                ${CMAKE_SOURCE_DIR}/frontend/shell/settings_table.cpp
                ${CMAKE_SOURCE_DIR}/frontend/shell/recent_lists.cpp
                ${CMAKE_SOURCE_DIR}/frontend/shell/window_placement.cpp
-               ${CMAKE_SOURCE_DIR}/frontend/shell/associations.cpp)
+               ${CMAKE_SOURCE_DIR}/frontend/shell/associations.cpp
+               ${CMAKE_SOURCE_DIR}/frontend/shell/version_text.cpp
+               ${CMAKE_SOURCE_DIR}/frontend/shell/version_dialog.cpp
+               ${CMAKE_SOURCE_DIR}/frontend/shell/picture_plugin.cpp
+               ${CMAKE_SOURCE_DIR}/frontend/shell/wallpaper.cpp)
 target_link_libraries(ov_win32_tests PRIVATE version ole32 comctl32)
 
 # Test fixtures only, never shipped: stand-ins for the outside archiver
@@ -132,6 +136,24 @@ ov_fake_archiver_dll(zipwriter ovzip32.dll Unzip OVZIP32 FAKE_VERSION=120 FAKE_M
                      FAKE_ZIP_WRITER)
 # ---- end of Orvel's driver layer block ----
 
+# Test fixtures for the picture plug-in and the wallpaper command, never
+# shipped: a plug-in that draws a known pattern and logs its calls (kept out
+# of bin/ so that no other run of orvel.exe finds it), and a program that
+# records that it was started.
+add_library(test_picture_plugin SHARED ${CMAKE_SOURCE_DIR}/tests/frontend/shell/fakes/test_picture_plugin.cpp)
+set_target_properties(test_picture_plugin PROPERTIES PREFIX "" OUTPUT_NAME OvBmpTest
+                      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/plugins
+                      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fakes-lib/plugins)
+target_compile_options(test_picture_plugin PRIVATE ${OV_WARNINGS})
+target_link_options(test_picture_plugin PRIVATE ${OV_STATIC_LINK} -Wl,--kill-at)
+target_link_libraries(test_picture_plugin PRIVATE user32 gdi32)
+add_dependencies(ov_win32_tests test_picture_plugin)
+add_executable(record_start ${CMAKE_SOURCE_DIR}/tests/frontend/shell/fakes/record_start.cpp)
+set_target_properties(record_start PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/plugins)
+target_compile_options(record_start PRIVATE ${OV_WARNINGS})
+target_link_options(record_start PRIVATE ${OV_STATIC_LINK} -municode)
+add_dependencies(ov_win32_tests record_start)
+
 # Listing benchmark of the query interface: run under Wine by
 # bench/listing_compare.sh, never as a test.
 add_executable(listing_bench_win32 ${CMAKE_SOURCE_DIR}/bench/listing_bench_win32.cpp)
@@ -150,3 +172,5 @@ add_dependencies(add_memory_bench_win32 ovlzh32)
 # Resource scripts included by the main ones are not scanned for changes.
 file(GLOB OV_ENGINE_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/ovlzh32_*.rc ${CMAKE_SOURCE_DIR}/resources/*.cur)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/ovlzh32.rc PROPERTIES OBJECT_DEPENDS "${OV_ENGINE_RC_PARTS}")
+set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/orvel.rc PROPERTIES OBJECT_DEPENDS
+                            "${CMAKE_SOURCE_DIR}/resources/orvel_version.rc;${CMAKE_SOURCE_DIR}/resources/orvel.ico")

@@ -4,8 +4,10 @@
 
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
+#include "frontend/shell/picture_plugin.h"
 #include "frontend/shell/recent_lists.h"
 #include "frontend/shell/settings.h"
+#include "frontend/shell/version_dialog.h"
 #include "frontend/window/main_window.h"
 
 namespace {
@@ -16,13 +18,14 @@ void ReportStartupFailure(const wchar_t* what) {
   MessageBoxW(nullptr, what, kErrorCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 
-// No usable archiver library.
+// No usable archiver library: the version information in its failure form.
 void ReportNoArchiverLibrary() {
   MessageBeep(MB_ICONHAND);
-  ReportStartupFailure(L"Orvel requires Common\r\nArchiver DLLs\r\n\r\n");
+  orvel::ShowStartupFailureDialog();
 }
 
 void ReleaseAll() {
+  orvel::ReleasePicturePlugin();
   orvel::UnloadAllLibraries();
   orvel::FreeDriverRecords();
   orvel::ReleaseSystemLibraries();
@@ -58,6 +61,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand) {
     ReleaseAll();
     return 1;
   }
+  orvel::StartPicturePlugin();
   if (!orvel::RegisterMainWindowClass(instance)) {
     ReportStartupFailure(L"Could not initialize windows.");
     ReleaseAll();

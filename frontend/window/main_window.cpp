@@ -1,6 +1,9 @@
 // The main window: title shows the open archive ("No File" before one is open).
 #include "frontend/window/main_window.h"
 
+#include "frontend/shell/picture_plugin.h"
+#include "frontend/shell/version_dialog.h"
+
 namespace orvel {
 namespace {
 
@@ -9,6 +12,20 @@ constexpr wchar_t kNoFileTitle[] = L"Orvel - No File";
 LRESULT OnClose(HWND window) {
   DestroyWindow(window);
   return 0;
+}
+
+// Commands handled here until the command table takes them over.
+LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
+  switch (LOWORD(wParam)) {
+    case kCommandVersionInfo:
+      ShowVersionDialog(window);
+      return 0;
+    case kCommandReloadPicturePlugin:
+      RequestPicturePluginReload();
+      return 0;
+    default:
+      return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
+  }
 }
 
 LRESULT OnDestroy() {
@@ -25,6 +42,11 @@ extern "C" __attribute__((force_align_arg_pointer)) LRESULT CALLBACK MainWindPro
       return OnClose(window);
     case WM_DESTROY:
       return OnDestroy();
+    case WM_COMMAND:
+      return OnCommand(window, wParam, lParam);
+    case WM_SYSCOLORCHANGE:
+      PicturePluginColorsChanged();
+      return 0;
     default:
       return DefWindowProcW(window, message, wParam, lParam);
   }
@@ -36,7 +58,7 @@ bool RegisterMainWindowClass(HINSTANCE instance) {
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = MainWindProc;
   wc.hInstance = instance;
-  wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  wc.hIcon = MainWindowClassIcon(instance);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = kMainWindowClass;
