@@ -48,6 +48,18 @@ int RunLibraryCommand(HWND owner, const std::wstring& command) {
   return b.command(owner, narrow.c_str(), output.data(), kOutputChars);
 }
 
+// A name from the archive goes onto a command line: a quote or a control
+// character in it could end the name and add arguments.
+bool SafeOnCommandLine(const std::wstring& member) {
+  for (wchar_t c : member)
+    if (c == L'"' || c < 0x20) return false;
+  return !member.empty();
+}
+
+bool IsPictureMember(const std::wstring& member) {
+  return GuessArchiveType(member.c_str()) == kGuessPicture && SafeOnCommandLine(member);
+}
+
 bool SamePathIgnoringCase(const std::wstring& a, const std::wstring& b) {
   return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
 }
@@ -106,7 +118,7 @@ bool SetWallpaperFromList(HWND owner, const WallpaperSelection& selection) {
   if (!selection.selectedMembers.empty()) {
     const std::wstring* member = nullptr;
     for (const std::wstring& m : selection.selectedMembers)
-      if (GuessArchiveType(m.c_str()) == kGuessPicture) {
+      if (IsPictureMember(m)) {
         member = &m;
         break;
       }
@@ -116,6 +128,9 @@ bool SetWallpaperFromList(HWND owner, const WallpaperSelection& selection) {
     result = RunLibraryCommand(owner, QuickExtractCommand(selection.archivePath.c_str(), target, *member));
   }
   if (result >= kLibraryErrorBase) return false;
+  // A library may report success without writing the member (no match), and
+  // the system may accept a missing file as wallpaper: nothing was extracted.
+  if (!picture.empty() && GetFileAttributesW(picture.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
   if (SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, const_cast<wchar_t*>(picture.c_str()), SPIF_SENDCHANGE) != 1)
     return false;
   KeepNewWallpaper(picture);
