@@ -154,6 +154,27 @@ TEST_F(VersionDialogTest, PicturesOfBothFormsInEnglishAndJapanese) {
   }
 }
 
+TEST_F(VersionDialogTest, LoadingWithTheIconFlagGivesTheWindowClassThePluginsIcon) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  wc.lpszClassName = L"OvTestPluginIconWindow";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowW(wc.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(window, nullptr);
+  UseTestPlugin();
+  orvel::RequestPicturePluginReload();
+  ASSERT_TRUE(orvel::LoadPicturePlugin(true, window));
+  EXPECT_FALSE(orvel::picturePlugin().reloadRequested);
+  const auto icon = GetClassLongPtrW(window, GCLP_HICON);
+  EXPECT_NE(icon, 0u);
+  EXPECT_NE(icon, reinterpret_cast<ULONG_PTR>(wc.hIcon));
+  EXPECT_NE(PluginLog().find("BmpIcon"), std::string::npos);
+  DestroyWindow(window);
+  UnregisterClassW(wc.lpszClassName, wc.hInstance);
+}
+
 // --- The program itself.
 
 struct RunningOrvel {
@@ -300,6 +321,7 @@ TEST(OrvelPicturePlugin, IsCalledInItsOrderOverARun) {
   showAndClose();
   PostMessageW(main, WM_COMMAND, orvel::kCommandReloadPicturePlugin, 0);
   showAndClose();
+
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(orvel.Finish(), 0u);
   EXPECT_EQ(TimerCalls(ReadFile(log)), 6);
