@@ -617,7 +617,11 @@ class OrvelProbe : public ::testing::Test {
       if (!box || box == last) continue;
       last = box;
       std::wstring text;
-      EnumChildWindows(box, LongestStatic, reinterpret_cast<LPARAM>(&text));
+      // The report without usable library is the version dialog: its header field.
+      if (HWND header = GetDlgItem(box, 101))
+        text = ovtest::WindowText(header);
+      else
+        EnumChildWindows(box, LongestStatic, reinterpret_cast<LPARAM>(&text));
       texts.push_back(text);
       PostMessageW(box, WM_COMMAND, IDOK, 0);
     }
@@ -642,7 +646,7 @@ TEST_F(OrvelProbe, NoLibraryBesideTheProgramFailsTheStartup) {
   std::vector<std::wstring> texts = Run(&code);
   EXPECT_EQ(code, 1u);
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(texts[0].substr(0, 21), L"Orvel requires Common");
+  EXPECT_NE(texts[0].find(L"\r\nOrvel requires Common\r\n"), std::wstring::npos);
 }
 
 TEST_F(OrvelProbe, TooOldUnlhaBesideTheProgramIsReported) {
@@ -655,7 +659,7 @@ TEST_F(OrvelProbe, TooOldUnlhaBesideTheProgramIsReported) {
   EXPECT_EQ(code, 1u);
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0], L"\"unlha32.dll Ver 1.19\" This DLL can not use.\nRequired Ver. 1.20.");
-  EXPECT_EQ(texts[1].substr(0, 21), L"Orvel requires Common");
+  EXPECT_NE(texts[1].find(L"\r\nOrvel requires Common\r\n"), std::wstring::npos);
 }
 
 }  // namespace
