@@ -154,6 +154,28 @@ TEST_F(VersionDialogTest, PicturesOfBothFormsInEnglishAndJapanese) {
   }
 }
 
+TEST_F(VersionDialogTest, FailureFormReportsTheMissingLibrariesAndCopiesTheReport) {
+  orvel::settings().ignoreOvlzh32 = 1;  // OVLZH32 lies beside the test program
+  {
+    ovtest::MessageBoxCatcher boxes;
+    ASSERT_EQ(orvel::ProbeDrivers(orvel::kAllSlots), 0);
+  }
+  std::wstring copied;
+  ovtest::AnswerNextDialog([&](HWND dialog) {
+    EXPECT_EQ(ovtest::WindowText(dialog), L"Orvel Error Report");
+    EXPECT_NE(ControlText(dialog, orvel::kVerHeaderField).find(L"Orvel requires Common\r\nArchiver DLLs\r\n\r\n"),
+              std::wstring::npos);
+    EXPECT_EQ(ValueOf(dialog, L"ovlzh32.dll"), L": denied.");  // its ignore setting is on
+    SendMessageW(GetDlgItem(dialog, orvel::kVerCopyButton), BM_CLICK, 0, 0);
+    copied = ovtest::ClipboardText();
+    ovtest::KeepWindowPicture(dialog, L"version_dialog_failure_E.bmp");
+  });
+  EXPECT_EQ(orvel::ShowStartupFailureDialog(), 1);
+  std::wstring report;
+  orvel::BuildVersionText(report, true, 0);
+  EXPECT_EQ(copied, report);
+}
+
 TEST_F(VersionDialogTest, LoadingWithTheIconFlagGivesTheWindowClassThePluginsIcon) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
