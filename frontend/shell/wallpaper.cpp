@@ -44,6 +44,8 @@ int RunLibraryCommand(HWND owner, const std::wstring& command) {
   }
   std::string narrow;
   if (!b.command || !ToLibraryText(*d, command.c_str(), &narrow)) return kLibraryErrorBase;
+  // The ISH entry writes its progress to the status bar and takes no buffer.
+  if (driverState().currentSlot == kSlotIsh) return b.command(owner, narrow.c_str(), nullptr, 0);
   std::string output(kOutputChars, '\0');
   return b.command(owner, narrow.c_str(), output.data(), kOutputChars);
 }
@@ -62,6 +64,14 @@ bool IsPictureMember(const std::wstring& member) {
 
 bool SamePathIgnoringCase(const std::wstring& a, const std::wstring& b) {
   return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), -1, b.c_str(), -1) == CSTR_EQUAL;
+}
+
+// The first NT versions keep the wallpaper only in the registry.
+bool NtBefore351() {
+  OSVERSIONINFOW v{};
+  v.dwOSVersionInfoSize = sizeof v;
+  if (!GetVersionExW(&v) || v.dwPlatformId != VER_PLATFORM_WIN32_NT) return false;
+  return v.dwMajorVersion < 3 || (v.dwMajorVersion == 3 && v.dwMinorVersion < 51);
 }
 
 void StartWallpaperCommand() {
@@ -85,8 +95,12 @@ void KeepNewWallpaper(const std::wstring& picture) {
       GetFileAttributesW(previous.c_str()) != INVALID_FILE_ATTRIBUTES)
     DeleteFileW(previous.c_str());
   WriteSettingString(kSectionSettings, kWallPaperValue, picture.c_str(), L"");
-  SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, const_cast<wchar_t*>(picture.c_str()),
-                        SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+  if (NtBefore351())
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Control Panel\\desktop", L"Wallpaper", REG_SZ, picture.c_str(),
+                    static_cast<DWORD>((picture.size() + 1) * sizeof(wchar_t)));
+  else
+    SystemParametersInfoW(SPI_SETDESKWALLPAPER, 0, const_cast<wchar_t*>(picture.c_str()),
+                          SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
   StartWallpaperCommand();
 }
 

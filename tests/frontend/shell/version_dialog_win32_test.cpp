@@ -30,6 +30,10 @@ std::wstring ValueOf(HWND dialog, const std::wstring& name) {
   return values[it - names.begin()];
 }
 
+std::string Utf8Of(const std::u16string& s) {
+  return ovtest::Utf8(std::wstring(reinterpret_cast<const wchar_t*>(s.c_str()), s.size()));
+}
+
 RECT ControlRect(HWND dialog, int id) {
   RECT r;
   GetWindowRect(GetDlgItem(dialog, id), &r);
@@ -152,6 +156,27 @@ TEST_F(VersionDialogTest, PicturesOfBothFormsInEnglishAndJapanese) {
       EXPECT_EQ(shot.at(ox + 48, oy + 36), 0xFFFF00u);
     }
   }
+}
+
+// Companion lines stand after their slot's line: here the ZIP writer of
+// unzip32.dll (OVZIP32, so no zip32j.dll lines) and the RAR slot's UNRAR.DLL.
+TEST_F(VersionDialogTest, CompanionLinesFollowTheirSlot) {
+  UseScenario(L"zipwriter");
+  ASSERT_NE(orvel::ReprobeSlot(orvel::kSlotZip), 0);
+  std::vector<std::string> lines;
+  for (const orvel::VersionLine& line : orvel::GatherVersionFacts().lines)
+    lines.push_back(Utf8Of(line.name) + " " + Utf8Of(orvel::VersionValueText(line)));
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  auto at = std::find(lines.begin(), lines.end(), "unzip32.dll 5.42.0.0");  // above 5.40: four numbers
+  ASSERT_NE(at, lines.end()) << all;
+  ASSERT_LT(at + 2, lines.end());
+  EXPECT_EQ(at[1], "ovzip32.dll 1.20");
+  EXPECT_EQ(at[2].rfind("7-zip32.dll ", 0), 0u);
+  auto rar = std::find(lines.begin(), lines.end(), "unrar32.dll skipped.");
+  ASSERT_NE(rar, lines.end());
+  ASSERT_LT(rar + 1, lines.end());
+  EXPECT_EQ(rar[1], "   unrar.dll not installed.");
 }
 
 TEST_F(VersionDialogTest, FailureFormReportsTheMissingLibrariesAndCopiesTheReport) {
