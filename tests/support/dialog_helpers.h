@@ -25,6 +25,9 @@ struct WindowPicture {
 WindowPicture KeepWindowPicture(HWND window, const std::wstring& fileName);
 
 std::wstring ClipboardText();
+// Presses the dialog's button and reads the clipboard text it put there;
+// pressed again when another window took the clipboard in between.
+std::wstring CopiedByButton(HWND dialog, int buttonId);
 std::wstring ControlText(HWND dialog, int id);
 // Text split at CR LF; a final line break gives no empty line.
 std::vector<std::wstring> Lines(const std::wstring& text);

@@ -122,6 +122,16 @@ std::wstring ClipboardText() {
   return text;
 }
 
+std::wstring CopiedByButton(HWND dialog, int buttonId) {
+  std::wstring text;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SendMessageW(GetDlgItem(dialog, buttonId), BM_CLICK, 0, 0);
+    text = ClipboardText();
+    if (GetClipboardOwner() == dialog) break;
+  }
+  return text;
+}
+
 std::wstring ControlText(HWND dialog, int id) {
   wchar_t text[8192] = L"";
   SendDlgItemMessageW(dialog, id, WM_GETTEXT, 8192, reinterpret_cast<LPARAM>(text));

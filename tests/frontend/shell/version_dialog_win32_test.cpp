@@ -104,8 +104,7 @@ TEST_F(VersionDialogTest, FieldsListEveryLibraryAndCopyPutsTheFullTextOnTheClipb
     GetClientRect(dialog, &client);
     EXPECT_EQ(ok.left, client.right - copy.right);
     EXPECT_GT(client.right, values.right);
-    SendMessageW(GetDlgItem(dialog, orvel::kVerCopyButton), BM_CLICK, 0, 0);
-    copied = ovtest::ClipboardText();
+    copied = ovtest::CopiedByButton(dialog, orvel::kVerCopyButton);
   });
   EXPECT_EQ(orvel::ShowVersionDialog(nullptr), 1);
   std::wstring full;
@@ -191,8 +190,7 @@ TEST_F(VersionDialogTest, FailureFormReportsTheMissingLibrariesAndCopiesTheRepor
     EXPECT_NE(ControlText(dialog, orvel::kVerHeaderField).find(L"Orvel requires Common\r\nArchiver DLLs\r\n\r\n"),
               std::wstring::npos);
     EXPECT_EQ(ValueOf(dialog, L"ovlzh32.dll"), L": denied.");  // its ignore setting is on
-    SendMessageW(GetDlgItem(dialog, orvel::kVerCopyButton), BM_CLICK, 0, 0);
-    copied = ovtest::ClipboardText();
+    copied = ovtest::CopiedByButton(dialog, orvel::kVerCopyButton);
     ovtest::KeepWindowPicture(dialog, L"version_dialog_failure_E.bmp");
   });
   EXPECT_EQ(orvel::ShowStartupFailureDialog(), 1);
@@ -285,8 +283,7 @@ TEST(OrvelVersionDialog, Command302ShowsOvlzh32AndCopyPutsTheSameTextOnTheClipbo
     EXPECT_TRUE(values[i] == L": not installed." || values[i] == L": skipped.")
         << ovtest::Utf8(names[i]) << ovtest::Utf8(values[i]);
   }
-  SendMessageW(GetDlgItem(dialog, orvel::kVerCopyButton), BM_CLICK, 0, 0);
-  const std::wstring copied = ovtest::ClipboardText();
+  const std::wstring copied = ovtest::CopiedByButton(dialog, orvel::kVerCopyButton);
   EXPECT_EQ(copied.rfind(header, 0), 0u);
   EXPECT_NE(copied.find(L"\r\novlzh32.dll           : " + EngineVersionText() + L"\r\n"), std::wstring::npos)
       << ovtest::Utf8(copied);
@@ -310,8 +307,7 @@ TEST(OrvelVersionDialog, NoUsableLibraryShowsTheReportAndExitsWithOne) {
       << ovtest::Utf8(header);
   EXPECT_EQ(ValueOf(dialog, L"ovlzh32.dll"), L": not installed.");
   EXPECT_NE(GetDlgItem(dialog, orvel::kVerIcon), nullptr);
-  SendMessageW(GetDlgItem(dialog, orvel::kVerCopyButton), BM_CLICK, 0, 0);
-  const std::wstring copied = ovtest::ClipboardText();
+  const std::wstring copied = ovtest::CopiedByButton(dialog, orvel::kVerCopyButton);
   EXPECT_NE(copied.find(L"Orvel requires Common\r\nArchiver DLLs\r\n"), std::wstring::npos);
   EXPECT_NE(copied.find(L"\r\novlzh32.dll           : not installed.\r\n"), std::wstring::npos);
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
