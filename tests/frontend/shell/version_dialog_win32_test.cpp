@@ -199,6 +199,17 @@ TEST_F(VersionDialogTest, FailureFormReportsTheMissingLibrariesAndCopiesTheRepor
   EXPECT_EQ(copied, report);
 }
 
+TEST_F(VersionDialogTest, ALibraryWithoutTheSevenEntriesIsNoPlugin) {
+  orvel::PicturePlugin& p = orvel::picturePlugin();
+  std::wstring file = ovtest::FakeScenarioDir(L"lzh") + L"\\unlha32.dll";
+  wcsncpy(p.fileName, file.c_str(), 512);
+  EXPECT_FALSE(orvel::LoadPicturePlugin(false, nullptr));
+  EXPECT_EQ(p.module, nullptr);
+  EXPECT_EQ(GetModuleHandleW(file.c_str()), nullptr);
+  wcsncpy(p.fileName, L"OvBmpNowhere.dll", 512);
+  EXPECT_FALSE(orvel::LoadPicturePlugin(false, nullptr));
+}
+
 TEST_F(VersionDialogTest, LoadingWithTheIconFlagGivesTheWindowClassThePluginsIcon) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
@@ -338,7 +349,14 @@ TEST(OrvelPicturePlugin, IsCalledInItsOrderOverARun) {
   const std::wstring bin = ovtest::TestProgramDir();
   ASSERT_TRUE(CopyFileW((bin + L"\\orvel.exe").c_str(), dir.file(L"orvel.exe").c_str(), FALSE));
   ASSERT_TRUE(CopyFileW((bin + L"\\ovlzh32.dll").c_str(), dir.file(L"ovlzh32.dll").c_str(), FALSE));
-  ASSERT_TRUE(CopyFileW((bin + L"\\plugins\\OvBmpTest.dll").c_str(), dir.file(L"OvBmpTest.dll").c_str(), FALSE));
+  // Two plug-ins: the one the folder search reports first is used, the other never.
+  for (const wchar_t* name : {L"OvBmpA.dll", L"OvBmpB.dll"})
+    ASSERT_TRUE(CopyFileW((bin + L"\\plugins\\OvBmpTest.dll").c_str(), dir.file(name).c_str(), FALSE));
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(dir.file(L"OvBmp*.dll").c_str(), &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  FindClose(search);
+  const std::string attach = "attach " + ovtest::Utf8(found.cFileName);
   const std::wstring log = dir.file(L"plugin.log");
   SetEnvironmentVariableW(L"OV_PICTURE_PLUGIN_LOG", log.c_str());
   RunningOrvel orvel;
@@ -369,10 +387,10 @@ TEST(OrvelPicturePlugin, IsCalledInItsOrderOverARun) {
   EXPECT_EQ(orvel.Finish(), 0u);
   EXPECT_EQ(TimerCalls(ReadFile(log)), 6);
   const std::vector<std::string> expected = {
-      "attach", "BmpIcon",
+      attach, "BmpIcon",
       "BmpEnd 0 0", "BmpInit 0 0",
       "BmpInit dialog 272", "BmpInit2 dialog 272", "BmpInit3", "draw", "BmpEnd dialog 273",
-      "detach", "attach", "BmpIcon", "BmpEnd dialog 0",
+      "detach", attach, "BmpIcon", "BmpEnd dialog 0",
       "BmpInit dialog 272", "BmpInit2 dialog 272", "BmpInit3", "draw", "BmpEnd dialog 273",
       "detach"};
   EXPECT_EQ(FoldedLog(ReadFile(log)), expected) << ReadFile(log);

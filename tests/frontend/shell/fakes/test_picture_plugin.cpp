@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -49,8 +50,13 @@ void Draw(HDC dc) {
 
 extern "C" {
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) Log("attach");
+BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(self, path, MAX_PATH);
+    const char* name = std::strrchr(path, '\\');
+    Log("attach %s", name ? name + 1 : path);
+  }
   if (reason == DLL_PROCESS_DETACH) Log("detach");
   return TRUE;
 }
