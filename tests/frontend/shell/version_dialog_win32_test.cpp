@@ -119,6 +119,9 @@ TEST_F(VersionDialogTest, PicturesOfBothFormsInEnglishAndJapanese) {
   UseScenario(L"lzh");
   ASSERT_NE(orvel::ProbeDrivers(orvel::kAllSlots), 0);
   UseTestPlugin();
+  // Per language, the icon form's header place and window width: the
+  // 64-pixel picture moves the fields and widens the window by 64 - 32.
+  LONG iconHeaderLeft[2] = {}, iconWidth[2] = {};
   for (bool picture : {false, true}) {
     for (bool japanese : {false, true}) {
       const std::wstring name = std::wstring(L"version_dialog_") + (picture ? L"picture" : L"icon") +
@@ -127,17 +130,24 @@ TEST_F(VersionDialogTest, PicturesOfBothFormsInEnglishAndJapanese) {
       orvel::settings().languageMode = japanese ? 1 : 2;
       orvel::picturePlugin().present = picture;
       ovtest::WindowPicture shot;
-      RECT header{};
+      RECT header{}, window{};
       ovtest::AnswerNextDialog([&](HWND dialog) {
         EXPECT_EQ(ovtest::WindowText(dialog), L"About Orveling");
         EXPECT_EQ(GetDlgItem(dialog, orvel::kVerIcon) != nullptr, !picture);
         header = ControlRect(dialog, orvel::kVerHeaderField);
+        GetWindowRect(dialog, &window);
         UpdateWindow(dialog);
         shot = ovtest::KeepWindowPicture(dialog, name);
       });
       EXPECT_EQ(orvel::ShowVersionDialog(nullptr), 1);
       ASSERT_GT(shot.width, 0);
-      if (!picture) continue;
+      if (!picture) {
+        iconHeaderLeft[japanese] = header.left;
+        iconWidth[japanese] = window.right - window.left;
+        continue;
+      }
+      EXPECT_EQ(header.left, iconHeaderLeft[japanese] + 32);
+      EXPECT_EQ(window.right - window.left, iconWidth[japanese] + 32);
       // The plug-in's four quarters where BmpInit3 placed them; the fields make room for it.
       int x = 0, y = 0, w = 0, h = 0;
       const std::string log = PluginLog();
