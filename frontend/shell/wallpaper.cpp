@@ -51,11 +51,13 @@ int RunLibraryCommand(HWND owner, const std::wstring& command) {
 }
 
 // A name from the archive goes onto a command line: a quote or a control
-// character in it could end the name and add arguments.
+// character in it could end the name and add arguments, and a leading switch
+// character would make the whole name a switch.
 bool SafeOnCommandLine(const std::wstring& member) {
+  if (member.empty() || member[0] == L'-' || member[0] == L'/') return false;
   for (wchar_t c : member)
     if (c == L'"' || c < 0x20) return false;
-  return !member.empty();
+  return true;
 }
 
 bool IsPictureMember(const std::wstring& member) {
