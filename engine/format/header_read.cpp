@@ -414,6 +414,8 @@ uint32_t read_level0(Ctx& c, uint8_t* hdr, uint64_t pos) {
   h.wCrc = get16(hdr + 22 + N);
   h.wOsId = S >= N + 23 ? hdr[24 + N] : 0;
   keep_dos_attribute(h);
+  // The Unix extension: 'U', a minor version, u32 time, u16 mode, uid, gid.
+  if (h.wOsId == 'U' && S >= N + 34) attribute_from_unix_mode(h, get16(hdr + 30 + N));
   if (byte_sum(hdr + 2, S) != hdr[1] && S != 26) return ERR_HEADER_CRC;
   h.ftWrite = h.ftCreate = h.ftAccess = dos_to_filetime(get32(hdr + 15), c.tz);
   h.dwHeaderSize = S + 2;
