@@ -282,7 +282,7 @@ TEST(PackCommand, RenameWritesTheNewNameAndKeepsTheData) {
 }
 
 // Archives of level 3 with every method take every command: A, U, D, N, T,
-// X, and the listing through the query exports.
+// X, E, L, and the listing through the query exports.
 TEST(PackCommand, Level3ArchivesTakeEveryCommand) {
   EngineDll dll;
   ASSERT_TRUE(dll.loaded());
@@ -333,6 +333,9 @@ TEST(PackCommand, Level3ArchivesTakeEveryCommand) {
     EXPECT_EQ(dir.read(L"out\\a.txt"), Text(25000));
     EXPECT_EQ(dir.read(L"out\\dir\\new.txt"), Text(3000) + "b");
     EXPECT_FALSE(dir.exists(L"out\\sub\\c.txt"));
+    ASSERT_EQ(RunHere(L"e -gm1 " + arc + L" " + dir.path() + L"\\flat\\", &log), 0u) << ovtest::Utf8(log);
+    EXPECT_EQ(dir.read(L"flat\\new.txt"), Text(3000) + "b");
+    EXPECT_EQ(dll.RunW(L"l -gm1 " + arc, &log), 0) << ovtest::Utf8(log);
   }
 }
 
