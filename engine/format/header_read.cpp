@@ -9,8 +9,9 @@
 // header CRC (ext 0x00) covers the whole header with its own field zeroed.
 //
 // Untrusted input throughout: sizes are checked before each read, each
-// extended header is read into a buffer of at most 65535 bytes, and the chain
-// is bounded by the header size (levels 2, 3) or the member's packed size (level 1).
+// extended header is read into a buffer of at most 65535 bytes (level 3: the
+// header size, at most 1 MiB), and the chain is bounded by the header size
+// (levels 2, 3) or the member's packed size (level 1).
 #include "engine/format/header_read.h"
 
 #include <algorithm>
@@ -103,7 +104,7 @@ bool interpret_ext(Ctx& c, uint8_t* ext, uint32_t n, uint32_t at) {
       h.dwHeaderCrcPos = at + 1;
       h.wHeaderCrc = get16(d);
       ext[1] = ext[2] = 0;  // the CRC is computed with its own field zeroed
-      if (n > 5) h.wInfo = d[2];
+      if (len > 2) h.wInfo = d[2];
       return true;
     case 0x01:
       if (len > kMaxExtNameBytes) return false;
@@ -220,9 +221,9 @@ uint32_t chain_misfit(Ctx& c) {
 // In levels 2 and 3 the chain may not pass the header size, except that a
 // level-2 chain of OS-9/68k ('K') whose last entry ends exactly 2 bytes past
 // it is read for the caller to judge by the header CRC (that system's
-// archiver counts the header size 2 bytes short). In level 1 it is counted in the packed size, which ext 0x42
-// may widen anywhere in the chain, so the caller checks it against the packed
-// size once the chain is read.
+// archiver counts the header size 2 bytes short). In level 1 the chain is
+// counted in the packed size, which ext 0x42 may widen anywhere in the chain,
+// so the caller checks it against the packed size once the chain is read.
 uint32_t read_ext_headers(Ctx& c, uint32_t first, uint32_t baseLen, uint64_t& extTotal) {
   const bool strict = c.opt.bStrictHeader;
   const unsigned width = c.h.wExtSizeLen;

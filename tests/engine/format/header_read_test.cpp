@@ -598,8 +598,8 @@ Bytes level3(const std::vector<Ext>& exts, size_t pad = 0, int crc = -1, uint8_t
 }
 
 TEST(HeaderRead, Level3) {
-  const std::vector<Ext> exts = {{0x46, {0xE4, 0x04, 0, 0}}, name_ext("f.txt"), {0x02, str("d\xFF")},
-                                 {0x40, {0x21, 0}}, crc_ext()};
+  const std::vector<Ext> exts = {{0x46, {0xE4, 0x04, 0, 0}}, name_ext("f.txt"), {0x02, str("d\xFF")}, crc_ext(),
+                                 {0x40, {0x21, 0}}};
   Read r = read(level3(exts, 3));
   ASSERT_EQ(r.rc, 0u);
   EXPECT_EQ(utf8(r.h.path()), "d/f.txt");
@@ -607,6 +607,7 @@ TEST(HeaderRead, Level3) {
   EXPECT_EQ(r.h.wExtSizeLen, 4);
   EXPECT_EQ(r.h.dwAttribute, 0x21u);
   EXPECT_EQ(r.h.wCrc, 0xBEEF);
+  EXPECT_EQ(r.h.wInfo, 0);  // a CRC entry of 2 bytes has no info byte, whatever follows it
   EXPECT_EQ(r.h.ftWrite, kFt20210304);
   EXPECT_EQ(r.h.dwHeaderSize, r.consumed);
   EXPECT_EQ(r.res.qwNextPos, 1000 + r.consumed + 100);
