@@ -311,6 +311,7 @@ class MemberJob {
   bool ask_new_name(u16string& chosen);
   bool ask_name_for_refused(u16string& chosen);
   u16string trusted_form(const u16string& base);
+  bool file_blocks_folder(const u16string& dir);
 
   const ExtractRequest& req_;
   const LzhHeader& h_;
@@ -380,6 +381,18 @@ u16string MemberJob::trusted_form(const u16string& base) {
   s_.trustedKey = base;
   s_.trustedForm = form;
   return form;
+}
+
+// Whether a file stands at one of the folders of dir below the base directory.
+bool MemberJob::file_blocks_folder(const u16string& dir) {
+  const u16string base = trusted_form(base_);
+  if (base.empty() || dir.size() <= base.size() + 1 || dir.compare(0, base.size(), base) != 0) return false;
+  for (size_t i = base.size() + 1; i <= dir.size(); ++i) {
+    if (i < dir.size() && dir[i] != u'/' && dir[i] != u'\\') continue;
+    const DWORD a = GetFileAttributesW(system_path(dir.substr(0, i)).c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  }
+  return false;
 }
 
 bool MemberJob::build_destination() {
@@ -627,10 +640,11 @@ DirResult MemberJob::check_directory(const u16string& dir, bool dirEntry, u16str
   }
   bool created = false;
   if (!make_directories(dir, &created)) {
-    // A file stands where the folder belongs (an OS/2 archiver stores a
-    // folder's extended attributes as a member of the folder's name): only
-    // this member is lost.
-    if (last_error().system == ERROR_DIRECTORY) {
+    // A file of the archive stands where the folder belongs (an OS/2
+    // archiver stores a folder's extended attributes as a member of the
+    // folder's name): only this member is lost. A base directory that cannot
+    // be made still ends the command.
+    if (last_error().system == ERROR_DIRECTORY && file_blocks_folder(dir)) {
       skip(ERR_MAKE_DIR, kMsgCantMakeDir);
       return DirResult::Skipped;
     }

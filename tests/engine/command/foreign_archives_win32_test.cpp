@@ -246,6 +246,12 @@ TEST(ForeignArchives, FolderBlockedByAFileSkipsOnlyThatMember) {
   EXPECT_EQ(dir.read(L"out\\after.txt"), "after") << log;
   EXPECT_TRUE(Has(r, L"inner.txt") && Has(r, L"can't make directory.")) << log;
   EXPECT_TRUE(Has(r, L"Found     1 error(s)!")) << log;
+
+  // A destination that is a file still ends the command.
+  TempDir other;
+  other.write(L"a.lzh", Level1(after) + std::string(1, '\0'));
+  other.write(L"out", "a file");
+  EXPECT_EQ(dll.RunW(L"x -gm1 " + other.file(L"a.lzh") + L" " + other.file(L"out\\deeper") + L"\\"), 0x8012);
 }
 
 TEST(ForeignArchives, LinksAreLoggedAndCountedNotMade) {
