@@ -593,18 +593,21 @@ uint32_t read_one(ByteSource& src, uint64_t pos, const HeaderReadOptions& opt, H
 uint32_t gethdr(ByteSource& src, uint64_t pos, const HeaderReadOptions& opt, HeaderReadState& state, LzhHeader& h,
                 HeaderReadResult& res) {
   // Nameless level-0 directory entries are read over; the header that follows
-  // counts them in its size, so that a member still spans from pos.
-  uint64_t skipped = 0;
+  // counts them in its size, so that a member still spans from pos. A run of
+  // them is bounded like a header, so that a search that tries every one of
+  // them as a start stays in proportion to the file.
+  uint32_t skipped = 0;
   for (;;) {
     const uint32_t code = read_one(src, pos + skipped, opt, state, h, res);
     if (code != kSkipEntry) {
       if (code == 0 && !h.is_end_mark()) {
         if (skipped > UINT32_MAX - h.dwHeaderSize) return ERR_HEADER_SIZE;
-        h.dwHeaderSize = static_cast<uint32_t>(h.dwHeaderSize + skipped);
+        h.dwHeaderSize += skipped;
       }
       return code;
     }
     skipped += h.dwHeaderSize;
+    if (skipped > kStrictLimit) return ERR_EXPLOIT_HEADER;
   }
 }
 

@@ -787,6 +787,16 @@ TEST(HeaderRead, NamelessLevel0DirectoryEntriesAreReadOver) {
   end.push_back(0);
   EXPECT_TRUE(read(end).h.is_end_mark());
 
+  // A run of them is bounded like a header.
+  Bytes many;
+  while (many.size() + dir.size() <= 4096) many.insert(many.end(), dir.begin(), dir.end());
+  Bytes within = many;
+  within.insert(within.end(), file.begin(), file.end());
+  EXPECT_EQ(read(within).rc, 0u);
+  many.insert(many.end(), dir.begin(), dir.end());
+  many.insert(many.end(), file.begin(), file.end());
+  EXPECT_EQ(read(many).rc, ERR_EXPLOIT_HEADER);
+
   // Every other header without a name is still refused.
   Bytes badSum = dir;
   badSum[1] ^= 1;
