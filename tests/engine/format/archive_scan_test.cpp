@@ -93,6 +93,33 @@ Bytes level2(std::string_view name, std::string_view data) {
   return b;
 }
 
+// The same member with a level-3 header: 4-byte sizes, the total at 24.
+Bytes level3(std::string_view name, std::string_view data) {
+  Bytes b(2, 0);
+  b[0] = 4;
+  add(b, "-lh0-");
+  add32(b, static_cast<uint32_t>(data.size()));
+  add32(b, static_cast<uint32_t>(data.size()));
+  add32(b, 946684800);
+  b.push_back(0x20);
+  b.push_back(3);
+  add16(b, crc16_update(0, reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+  b.push_back('M');
+  add32(b, 0);
+  add32(b, static_cast<uint32_t>(5 + name.size()));
+  b.push_back(0x01);
+  add(b, name);
+  add32(b, 7);
+  b.push_back(0x00);
+  const size_t crcAt = b.size();
+  add16(b, 0);
+  add32(b, 0);
+  put16(b, 24, static_cast<uint32_t>(b.size()));
+  put16(b, crcAt, crc16_update(0, b.data(), b.size()));
+  add(b, data);
+  return b;
+}
+
 Bytes archive(const std::vector<Bytes>& members, bool endMark = true) {
   Bytes b;
   for (const Bytes& m : members) add(b, m);
@@ -385,6 +412,16 @@ TEST(ArchiveScanFirst, PlainLevel2AtOffsetZero) {
   EXPECT_EQ(s.first.start, 0u);
   EXPECT_EQ(u16_to_utf8(s.h.path()), "a.txt");
   EXPECT_EQ(s.first.hit.nextPos, level2("a.txt", "hello").size());
+}
+
+TEST(ArchiveScanFirst, Level3BehindOtherBytes) {
+  Bytes file = filler(100);
+  add(file, archive({level3("a.txt", "hello"), level2("b.txt", "world")}));
+  const Scan s = find_first(file);
+  ASSERT_EQ(s.rc, 0u);
+  EXPECT_EQ(s.first.start, 100u);
+  EXPECT_EQ(u16_to_utf8(s.h.path()), "a.txt");
+  EXPECT_EQ(s.first.hit.nextPos, 100 + level3("a.txt", "hello").size());
 }
 
 TEST(ArchiveScanFirst, BehindAnExtractorProgram) {
