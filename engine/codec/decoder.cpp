@@ -16,6 +16,7 @@
 #include "engine/codec/bit_reader.h"
 #include "engine/codec/copy_range.h"
 #include "engine/codec/crc16.h"
+#include "engine/codec/larc_decoder.h"
 #include "engine/codec/lh1_decoder.h"
 #include "engine/codec/static_huffman_decoder.h"
 #include "engine/command/error_codes.h"
@@ -32,6 +33,7 @@ struct MethodRow {
 constexpr MethodRow kMethods[] = {
     {"-lh0-", 0, 0},  {"-lh1-", 1, 12}, {"-lh4-", 4, 12}, {"-lh5-", 5, 13},
     {"-lh6-", 6, 15}, {"-lh7-", 7, 16}, {"-lhd-", 13, 0},
+    {"-lz4-", kMethodStored, 0}, {"-lzs-", kMethodLzs, 11}, {"-lz5-", kMethodLz5, 12},
 };
 
 constexpr size_t kHistory = kWindowBytes;
@@ -78,6 +80,16 @@ inline void copy_match(uint8_t* op, size_t dist, unsigned len) {
   }
 }
 
+// A match symbol is its length + 253 (lengths from 3), or + the reader's own
+// base where its lengths start lower.
+template <class Reader>
+constexpr unsigned match_symbol_base() {
+  if constexpr (requires { Reader::kMatchSymbolBase; })
+    return Reader::kMatchSymbolBase;
+  else
+    return 253;
+}
+
 // The symbol loop, from op until at least limit: null on a damaged stream.
 // The bit reader is worked on as a local copy that never leaves this
 // function (it goes back to `shared` around the rare calls that need it),
@@ -118,7 +130,7 @@ __attribute__((noinline)) uint8_t* decode_until(Reader& reader, BitReader& share
     }
     int32_t p = reader.decode_position(br);
     if (p < 0) break;
-    unsigned len = static_cast<unsigned>(c) - 253;
+    unsigned len = static_cast<unsigned>(c) - match_symbol_base<Reader>();
     copy_match(op, static_cast<size_t>(p) + 1, len);
     op += len;
   }
@@ -171,6 +183,7 @@ DecodeResult Driver::run(Reader& reader) {
   const uint64_t step = progress_step(total);
   std::memset(win_, ' ', kHistory);
   uint8_t* const base = win_ + kHistory;
+  if constexpr (requires { reader.prefill_history(base); }) reader.prefill_history(base);
   uint8_t* op = base;
   uint8_t* chunk = base;   // start of the chunk being filled
   uint64_t out_base = 0;   // output count at base
@@ -234,7 +247,9 @@ uint16_t method_dictionary_bits(int method) {
   return 0;
 }
 
-bool method_decodable(int method) { return method == 0 || method == 1 || (method >= 4 && method <= 7); }
+bool method_decodable(int method) {
+  return method == 0 || method == 1 || (method >= 4 && method <= 7) || method == kMethodLzs || method == kMethodLz5;
+}
 
 DecodeResult decode_member(const CodecJob& job) {
   if (!method_decodable(job.method)) return {ERR_UNKNOWN_METHOD, "decode", 0, 0};
@@ -262,6 +277,10 @@ DecodeResult decode_member(const CodecJob& job) {
   Driver driver(job, br, ws.window);
   if (job.method == 1) {
     Lh1Decoder reader(*new (&ws.lh1) Lh1Decoder::Storage);
+    return driver.run(reader);
+  }
+  if (job.method == kMethodLzs || job.method == kMethodLz5) {
+    LarcDecoder reader(job.method == kMethodLz5);
     return driver.run(reader);
   }
   StaticHuffmanDecoder reader(job.method, *new (&ws.static_huffman) StaticHuffmanDecoder::Storage);

@@ -1,5 +1,6 @@
-// Decoding one member's data: the stored copy (-lh0-), the adaptive-Huffman
-// method (-lh1-) and the static-Huffman methods (-lh4- .. -lh7-). The packed
+// Decoding one member's data: the stored copy (-lh0-, -lz4-), the
+// adaptive-Huffman method (-lh1-), the static-Huffman methods (-lh4- ..
+// -lh7-) and the LZSS methods -lzs- and -lz5-. The packed
 // bytes are untrusted: a damaged stream is an ordinary result.
 //
 // The driver keeps a 512 KiB sliding window (references reach 2^19 bytes
@@ -17,17 +18,20 @@
 
 namespace ov {
 
-// Method numbers: 0 stored, 1 -lh1-, 4..7 -lh4- .. -lh7-.
+// Method numbers: 0 stored (-lh0-, -lz4-), 1 -lh1-, 4..7 -lh4- .. -lh7-,
+// 8 -lzs-, 9 -lz5-.
 inline constexpr int kMethodStored = 0;
+inline constexpr int kMethodLzs = 8;
+inline constexpr int kMethodLz5 = 9;
 inline constexpr int kMethodDirectory = 13;  // "-lhd-" and any id whose fourth character is 'd'
 inline constexpr int kMethodUnknown = -1;
 
 // Method number from a header's five-character method id: the table's exact
 // ids, kMethodDirectory for directory entries, kMethodUnknown otherwise.
 int method_code(std::string_view methodId);
-// The method's dictionary bits (0, 12, 13, 15, 16); 0 for other numbers.
+// The method's dictionary bits (0, 11, 12, 13, 15, 16); 0 for other numbers.
 uint16_t method_dictionary_bits(int method);
-// Whether decode_member can decode the method (0, 1, 4..7).
+// Whether decode_member can decode the method (0, 1, 4..9).
 bool method_decodable(int method);
 
 inline constexpr size_t kDecodeChunk = 65536;

@@ -112,10 +112,10 @@ uint32_t scan_for_header(Reader& r, uint64_t minStart, uint64_t dashEnd, uint64_
     if (w.byte(d + 4) == '-') {
       const uint64_t s = d - 2;
       // A zero first byte reads as the end mark, not as a header; a level
-      // above 2 cannot be read. Neither is worth a read.
+      // above 3 cannot be read. Neither is worth a read.
       const int first = w.byte(s);
       const int level = w.byte(s + 20);
-      if (first != 0 && level <= 2) {
+      if (first != 0 && level <= 3) {
         HeaderHit h;
         const uint32_t code = probe.read_header(r.src, s, h);
         if (code == 0 && !h.endMark) {

@@ -35,6 +35,7 @@ namespace {
 
 constexpr uint32_t kSysCancelled = 1223;  // ERROR_CANCELLED
 constexpr const char* kRoutine = "extractsub";
+constexpr unsigned kUnixLinkType = 0xA;  // the file-type bits of a Unix mode for a symbolic link
 
 // Message numbers of the texts used here.
 enum : uint32_t {
@@ -47,6 +48,7 @@ enum : uint32_t {
   kMsgAbsolutePath = 2130,
   kMsgExecutable = 2132,
   kMsgCantOpen = 3001,
+  kMsgCantMakeDir = 3002,
   kMsgOtherOs = 3003,
   kMsgAlreadyExists = 3004,
   kMsgNewerExists = 3005,
@@ -263,7 +265,7 @@ bool on_tick(void* ctx) {
   return true;
 }
 
-enum class DirResult { Ok, Declined, Renamed };
+enum class DirResult { Ok, Declined, Renamed, Skipped };
 
 // One member's work.
 class MemberJob {
@@ -309,6 +311,7 @@ class MemberJob {
   bool ask_new_name(u16string& chosen);
   bool ask_name_for_refused(u16string& chosen);
   u16string trusted_form(const u16string& base);
+  bool file_blocks_folder(const u16string& dir);
 
   const ExtractRequest& req_;
   const LzhHeader& h_;
@@ -378,6 +381,18 @@ u16string MemberJob::trusted_form(const u16string& base) {
   s_.trustedKey = base;
   s_.trustedForm = form;
   return form;
+}
+
+// Whether a file stands at one of the folders of dir below the base directory.
+bool MemberJob::file_blocks_folder(const u16string& dir) {
+  const u16string base = trusted_form(base_);
+  if (base.empty() || dir.size() <= base.size() + 1 || dir.compare(0, base.size(), base) != 0) return false;
+  for (size_t i = base.size() + 1; i <= dir.size(); ++i) {
+    if (i < dir.size() && dir[i] != u'/' && dir[i] != u'\\') continue;
+    const DWORD a = GetFileAttributesW(system_path(dir.substr(0, i)).c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  }
+  return false;
 }
 
 bool MemberJob::build_destination() {
@@ -625,6 +640,14 @@ DirResult MemberJob::check_directory(const u16string& dir, bool dirEntry, u16str
   }
   bool created = false;
   if (!make_directories(dir, &created)) {
+    // A file of the archive stands where the folder belongs (an OS/2
+    // archiver stores a folder's extended attributes as a member of the
+    // folder's name): only this member is lost. A base directory that cannot
+    // be made still ends the command.
+    if (last_error().system == ERROR_DIRECTORY && file_blocks_folder(dir)) {
+      skip(ERR_MAKE_DIR, kMsgCantMakeDir);
+      return DirResult::Skipped;
+    }
     FatalError(ERR_MAKE_DIR, shown_path(dir), "CheckDirectory");
     result_ = ERR_MAKE_DIR;
     return DirResult::Declined;
@@ -640,6 +663,7 @@ uint32_t MemberJob::directory_entry() {
     while (dir.size() > 1 && dir.back() == u'/') dir.pop_back();
     DirResult r = check_directory(dir, true, nullptr);
     if (result_) return result_;
+    if (r == DirResult::Skipped) return 0;
     if (r != DirResult::Ok) return skip(ERR_USER_SKIP, kMsgUserSkip);
   }
   log(u16string(test_ ? u"Tested   " : u"Melted   ") + pad_name_25(strip_invisible_format_chars(memberPath_)) +
@@ -771,6 +795,7 @@ bool MemberJob::existing_destination() {
       dest_ = internal_path(renamed);
       continue;
     }
+    if (r == DirResult::Skipped) return false;
     if (r == DirResult::Declined) {
       skip(ERR_USER_SKIP, kMsgUserSkip);
       return false;
@@ -932,6 +957,9 @@ uint32_t MemberJob::data() {
 uint32_t MemberJob::run() {
   if (h_.szMethod[3] == 'd') {
     dirEntry_ = true;
+    // Links are not made (they could lead later members anywhere), but they
+    // are reported like any member left out.
+    if (h_.wUnixMode && (h_.wUnixMode >> 12) == kUnixLinkType) return skip(ERR_UNKNOWN_TYPE, kMsgOtherOs);
     if (!cs_.opt.bUseDirNames) return 0;
     if (h_.wUnixMode && (h_.wUnixMode >> 12) != 4) return 0;
   } else {

@@ -78,6 +78,7 @@ inline int run(int method, const uint8_t* data, size_t size) {
   check(r.error == 0 || r.error == 0x8014 || r.error == 0x801A, "error number");
   if (r.error) check(r.routine != nullptr, "error routine");
   if (method == 1) check(r.error != 0x8014, "-lh1- has no Huffman errors");
+  if (method == ov::kMethodLzs || method == ov::kMethodLz5) check(r.error != 0x8014, "LZSS streams have no code errors");
   if (!claim_more) check(r.error != 0x801A, "no read error with all bytes present");
   return 0;
 }

@@ -45,7 +45,7 @@ void round_trip(const ov::LzhHeader& h) {
   for (int level = 0; level <= 3; ++level) {
     ov::LzhHeader w = h;
     w.sLevel = static_cast<int16_t>(level);
-    if (ov::MakeHeaderImage(w, wo, img) != 0 || level == 3) continue;
+    if (ov::MakeHeaderImage(w, wo, img) != 0) continue;
     if (w.wszPath.empty() && level == 0) continue;
     ov::HeaderReadState st;
     ov::LzhHeader r;
@@ -54,9 +54,11 @@ void round_trip(const ov::LzhHeader& h) {
     check(rc == 0, "written header reads back");
     check(r.qwOriginalSize == w.qwOriginalSize && r.qwPackedSize == w.qwPackedSize, "sizes read back");
     check(r.wCrc == w.wCrc && r.method() == w.method(), "CRC and method read back");
-    if (level == 2) {
+    if (level >= 2) {
       check(r.wszPath == w.wszPath && r.wDirLen == w.wDirLen, "path reads back");
-      check(r.dwAttribute == (w.dwAttribute & 0xFFFF), "attribute reads back");
+      // Level 3 also stores a Unix mode, whose read-only and directory bits add to the attribute.
+      const uint32_t derived = level == 3 ? 0x11u : 0u;
+      check((r.dwAttribute & ~derived) == (w.dwAttribute & 0xFFFF & ~derived), "attribute reads back");
       check(r.ftWrite == w.ftWrite && r.ftCreate == w.ftCreate && r.ftAccess == w.ftAccess, "times read back");
       check(res.warnings.empty(), "no warnings");
     }

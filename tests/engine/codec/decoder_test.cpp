@@ -23,7 +23,7 @@ TEST(MethodTable, NamesAndDictionaries) {
   for (Row r : {Row{"-lh0-", 0, 0}, Row{"-lh1-", 1, 12}, Row{"-lh4-", 4, 12}, Row{"-lh5-", 5, 13},
                 Row{"-lh6-", 6, 15}, Row{"-lh7-", 7, 16}, Row{"-lhd-", kMethodDirectory, 0},
                 Row{"-lzd-", kMethodDirectory, 0}, Row{"-lh2-", kMethodUnknown, 0}, Row{"-lh3-", kMethodUnknown, 0},
-                Row{"-lzs-", kMethodUnknown, 0}, Row{"-lz5-", kMethodUnknown, 0}, Row{"-LH5-", kMethodUnknown, 0},
+                Row{"-lzs-", kMethodLzs, 11}, Row{"-lz5-", kMethodLz5, 12}, Row{"-LH5-", kMethodUnknown, 0},
                 Row{"-lh8-", kMethodUnknown, 0}, Row{"-lh5", kMethodUnknown, 0}}) {
     EXPECT_EQ(method_code(r.id), r.number) << r.id;
     EXPECT_EQ(method_dictionary_bits(r.number), r.dictionary_bits) << r.id;

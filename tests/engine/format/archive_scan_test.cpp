@@ -68,30 +68,37 @@ Bytes level0(std::string_view name, std::string_view data, bool badSum = false, 
   return b;
 }
 
-// A stored level-2 member with a file-name extended header and a header CRC.
-Bytes level2(std::string_view name, std::string_view data) {
+// A stored member of level 2 (or 3: 4-byte size fields, the total at 24)
+// with a file-name extended header and a header CRC.
+Bytes level23(int level, std::string_view name, std::string_view data) {
+  const unsigned width = level == 3 ? 4 : 2;
+  auto size_field = [&](Bytes& b, uint32_t v) { width == 4 ? add32(b, v) : add16(b, v); };
   Bytes b(2, 0);
+  if (level == 3) b[0] = 4;
   add(b, "-lh0-");
   add32(b, static_cast<uint32_t>(data.size()));
   add32(b, static_cast<uint32_t>(data.size()));
   add32(b, 946684800);  // 2000-01-01 UTC
   b.push_back(0x20);
-  b.push_back(2);
+  b.push_back(static_cast<uint8_t>(level));
   add16(b, crc16_update(0, reinterpret_cast<const uint8_t*>(data.data()), data.size()));
   b.push_back('M');
-  add16(b, static_cast<uint32_t>(3 + name.size()));
+  if (level == 3) add32(b, 0);
+  size_field(b, static_cast<uint32_t>(1 + width + name.size()));
   b.push_back(0x01);
   add(b, name);
-  add16(b, 5);
+  size_field(b, 3 + width);
   b.push_back(0x00);
   const size_t crcAt = b.size();
   add16(b, 0);
-  add16(b, 0);
-  put16(b, 0, static_cast<uint32_t>(b.size()));
+  size_field(b, 0);
+  put16(b, level == 3 ? 24 : 0, static_cast<uint32_t>(b.size()));
   put16(b, crcAt, crc16_update(0, b.data(), b.size()));
   add(b, data);
   return b;
 }
+Bytes level2(std::string_view name, std::string_view data) { return level23(2, name, data); }
+Bytes level3(std::string_view name, std::string_view data) { return level23(3, name, data); }
 
 Bytes archive(const std::vector<Bytes>& members, bool endMark = true) {
   Bytes b;
@@ -385,6 +392,16 @@ TEST(ArchiveScanFirst, PlainLevel2AtOffsetZero) {
   EXPECT_EQ(s.first.start, 0u);
   EXPECT_EQ(u16_to_utf8(s.h.path()), "a.txt");
   EXPECT_EQ(s.first.hit.nextPos, level2("a.txt", "hello").size());
+}
+
+TEST(ArchiveScanFirst, Level3BehindOtherBytes) {
+  Bytes file = filler(100);
+  add(file, archive({level3("a.txt", "hello"), level2("b.txt", "world")}));
+  const Scan s = find_first(file);
+  ASSERT_EQ(s.rc, 0u);
+  EXPECT_EQ(s.first.start, 100u);
+  EXPECT_EQ(u16_to_utf8(s.h.path()), "a.txt");
+  EXPECT_EQ(s.first.hit.nextPos, 100 + level3("a.txt", "hello").size());
 }
 
 TEST(ArchiveScanFirst, BehindAnExtractorProgram) {

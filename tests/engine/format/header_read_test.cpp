@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 
 #include "engine/codec/crc16.h"
 #include "engine/command/error_codes.h"
+#include "engine/format/path_check.h"
 
 namespace ov {
 namespace {
@@ -239,10 +241,10 @@ TEST(HeaderRead, EndMarkAndShortFiles) {
     EXPECT_EQ(r.rc, c.rc) << c.b.size();
     EXPECT_EQ(r.h.is_end_mark(), c.endMark) << c.b.size();
   }
-  Bytes l3 = common(3, 0, 0, 0);
-  l3[0] = 4;
-  l3.resize(40);
-  EXPECT_EQ(read(l3).rc, ERR_HEADER_LEVEL);
+  Bytes l4 = common(4, 0, 0, 0);
+  l4[0] = 4;
+  l4.resize(40);
+  EXPECT_EQ(read(l4).rc, ERR_HEADER_LEVEL);
   Bytes l7 = level0("x");
   l7[20] = 7;
   EXPECT_EQ(read(l7).rc, ERR_HEADER_LEVEL);
@@ -305,7 +307,7 @@ TEST(HeaderRead, Level0SplitIsDoubleByteAware) {
 TEST(HeaderRead, Level1Basics) {
   Read r = read(level1("a\\b", {{0x02, str("x\xFFy\xFF")}, {0x40, {0x21, 0}}, crc_ext()}, 50));
   ASSERT_EQ(r.rc, 0u);
-  EXPECT_EQ(utf8(r.h.path()), "x/y/a_b");  // a '\\' in the base name is no separator
+  EXPECT_EQ(utf8(r.h.path()), "x/y/a/b");  // a '\\' in the base name separates folders
   EXPECT_EQ(r.h.dwAttribute, 0x21u);
   EXPECT_EQ(r.h.qwPackedSize, 50u);
   EXPECT_EQ(r.h.wOsId, 'M');
@@ -563,6 +565,265 @@ TEST(HeaderRead, CodePageExtension) {
   EXPECT_EQ(read(level2({{0x46, other}, {0x01, utf8Name}}), o, &st2).h.dwCodePage, 949u);
   Bytes zero(4, 0);
   EXPECT_EQ(read(level2({{0x46, zero}, name_ext("a")})).h.dwCodePage, 1252u);
+}
+
+std::filesystem::path temp_dir(const char* tag);
+Bytes slurp(const std::filesystem::path& p);
+
+// --- Level 3 ----------------------------------------------------------------
+
+// Level 3: 4-byte sizes, the total at 24, the first extended-header size at 28.
+Bytes level3(const std::vector<Ext>& exts, size_t pad = 0, int crc = -1, uint8_t os = 'M') {
+  Bytes b = common(3, 100, 7, kUnix20210304);
+  b[0] = 4;
+  add16(b, 0xBEEF);
+  b.push_back(os);
+  add32(b, 0);
+  add32(b, 0);
+  size_t sizeAt = 28, crcAt = 0;
+  for (const Ext& e : exts) {
+    const uint32_t n = static_cast<uint32_t>(e.data.size() + 5);
+    for (int i = 0; i < 4; ++i) b[sizeAt + i] = static_cast<uint8_t>(n >> (8 * i));
+    if (e.type == 0x00 && e.data.size() >= 2) crcAt = b.size() + 1;
+    b.push_back(e.type);
+    b.insert(b.end(), e.data.begin(), e.data.end());
+    sizeAt = b.size();
+    add32(b, 0);
+  }
+  b.insert(b.end(), pad, 0);
+  const uint32_t total = static_cast<uint32_t>(b.size());
+  for (int i = 0; i < 4; ++i) b[24 + i] = static_cast<uint8_t>(total >> (8 * i));
+  seal(b, crcAt, crc);
+  return b;
+}
+
+TEST(HeaderRead, Level3) {
+  const std::vector<Ext> exts = {{0x46, {0xE4, 0x04, 0, 0}}, name_ext("f.txt"), {0x02, str("d\xFF")}, crc_ext(),
+                                 {0x40, {0x21, 0}}};
+  Read r = read(level3(exts, 3));
+  ASSERT_EQ(r.rc, 0u);
+  EXPECT_EQ(utf8(r.h.path()), "d/f.txt");
+  EXPECT_EQ(r.h.sLevel, 3);
+  EXPECT_EQ(r.h.wExtSizeLen, 4);
+  EXPECT_EQ(r.h.dwAttribute, 0x21u);
+  EXPECT_EQ(r.h.wCrc, 0xBEEF);
+  EXPECT_EQ(r.h.wInfo, 0);  // a CRC entry of 2 bytes has no info byte, whatever follows it
+  EXPECT_EQ(r.h.ftWrite, kFt20210304);
+  EXPECT_EQ(r.h.dwHeaderSize, r.consumed);
+  EXPECT_EQ(r.res.qwNextPos, 1000 + r.consumed + 100);
+  EXPECT_TRUE(r.res.warnings.empty());
+
+  // The checks of level 2, with 4-byte fields.
+  EXPECT_EQ(read(level3(exts, 0, 0x1234)).rc, ERR_HEADER_CRC);
+  Bytes width = level3(exts);
+  width[0] = 2;  // not the width of a level-3 size field
+  EXPECT_EQ(read(width).rc, ERR_HEADER_SIZE);
+  Bytes tiny = level3({});
+  tiny[24] = 31;
+  EXPECT_EQ(read(tiny).rc, ERR_HEADER_SIZE);
+  Bytes big = level3({name_ext("n"), {0x7E, Bytes(4097 - 32 - 6 - 5 - 7, 'x')}, crc_ext()});
+  ASSERT_EQ(big.size(), 4097u);
+  EXPECT_EQ(read(big).rc, ERR_EXPLOIT_HEADER);
+  EXPECT_EQ(read(big, options(false)).rc, 0u);
+  Bytes huge = level3({name_ext("n")});
+  huge[27] = 0x10;  // a quarter of 4 GiB
+  EXPECT_EQ(read(huge, options(false)).rc, ERR_HEADER_SIZE);
+  Bytes past = level3({name_ext("n"), crc_ext()});
+  past[28] = 200;  // the first entry would pass the header size
+  Read fatal = read(past);
+  EXPECT_EQ(fatal.rc, ERR_EXPLOIT_HEADER);
+  EXPECT_TRUE(fatal.res.bFatal);
+  EXPECT_EQ(read(past, options(false)).rc, ERR_HEADER_SIZE);
+  Bytes small = level3({name_ext("n")});
+  small[28] = 4;  // shorter than type and size field
+  EXPECT_EQ(read(small, options(false)).rc, ERR_HEADER_SIZE);
+  Bytes cut = level3(exts);
+  cut.resize(cut.size() - 3);
+  EXPECT_EQ(read(cut).rc, ERR_UNEXPECTED_EOF);
+}
+
+// --- Headers of other systems' archivers --------------------------------------
+
+TEST(HeaderRead, AttributeByteIsMsDosOnlyForItsSystems) {
+  struct Case {
+    const char* what;
+    Bytes header;
+    uint32_t attribute;
+  };
+  Bytes amiga1 = level1("f", {});
+  amiga1[19] = 0x02;  // protection bit "not executable"
+  amiga1[22 + 1 + 2] = 'A';
+  amiga1[1] = byte_sum(amiga1, 2, amiga1[0]);
+  Bytes dos1 = amiga1;
+  dos1[25] = 'M';
+  dos1[1] = byte_sum(dos1, 2, dos1[0]);
+  Bytes human1 = dos1;
+  human1[25] = 'H';
+  human1[1] = byte_sum(human1, 2, human1[0]);
+  Bytes unix1 = level1("f", {{0x50, {0x24, 0x81}}});  // mode 0100444: read-only by its mode
+  unix1[19] = 0x02;
+  unix1[25] = 'U';
+  unix1[1] = byte_sum(unix1, 2, unix1[0]);
+  const Case cases[] = {
+      {"level 1 Amiga", amiga1, 0},
+      {"level 1 MS-DOS", dos1, 0x02},
+      {"level 1 Human68k", human1, 0x02},
+      {"level 1 Unix: the mode counts, not the byte", unix1, 0x01},
+      {"level 0 without an OS id", level0("f", 0, 0, 0x02), 0x02},
+      {"level 0 with an OS id 'U'", level0("f", 0, 1, 0x02), 0},
+  };
+  for (const Case& c : cases) {
+    Read r = read(c.header);
+    ASSERT_EQ(r.rc, 0u) << c.what;
+    EXPECT_EQ(r.h.dwAttribute, c.attribute) << c.what;
+  }
+}
+
+TEST(HeaderRead, Level2SizeTwoBytesShortIsTakenWithItsCrc) {
+  auto two_short = [](std::vector<Ext> exts, int by, bool reseal = true, uint8_t os = 'K') {
+    Bytes b = level2(exts, os);
+    put16(b, 0, static_cast<uint32_t>(b.size() - by));
+    if (reseal) seal(b, 26 + 4 + 1, -1);  // the CRC entry follows the name entry "n"
+    return b;
+  };
+  const std::vector<Ext> exts = {name_ext("n"), crc_ext()};
+  Read r = read(two_short(exts, 2));
+  ASSERT_EQ(r.rc, 0u);
+  EXPECT_EQ(utf8(r.h.path()), "n");
+  EXPECT_EQ(r.h.dwHeaderSize, r.consumed);
+  EXPECT_EQ(r.consumed, 26u + 4 + 5);
+  EXPECT_EQ(r.res.qwNextPos, 1000 + r.consumed + 100);
+
+  // Near misses keep the error of a chain that runs past the header.
+  struct Miss {
+    const char* what;
+    Bytes b;
+  };
+  Bytes noCrc = level2({name_ext("n"), {0x7E, {1, 2}}}, 'K');
+  put16(noCrc, 0, static_cast<uint32_t>(noCrc.size() - 2));
+  const Miss misses[] = {
+      {"1 byte short", two_short(exts, 1)},
+      {"3 bytes short", two_short(exts, 3)},
+      {"stale CRC", two_short(exts, 2, false)},
+      {"no header CRC", noCrc},
+      {"another system's header", two_short(exts, 2, true, 'M')},
+  };
+  for (const Miss& m : misses) {
+    Read strict = read(m.b);
+    EXPECT_EQ(strict.rc, ERR_EXPLOIT_HEADER) << m.what;
+    EXPECT_TRUE(strict.res.bFatal) << m.what;
+    EXPECT_EQ(read(m.b, options(false)).rc, ERR_HEADER_SIZE) << m.what;
+  }
+  // The entry past the size must end the chain.
+  Bytes more = level2({name_ext("n"), crc_ext(), {0x7E, {1}}}, 'K');
+  put16(more, 0, static_cast<uint32_t>(more.size() - 4 - 2));
+  seal(more, 26 + 4 + 1, -1);
+  EXPECT_EQ(read(more, options(false)).rc, ERR_HEADER_SIZE);
+}
+
+// lhasa takes the same fixture as a whole archive: the data follow the chain.
+TEST(HeaderRead, Level2SizeTwoBytesShortAsLhasaReadsIt) {
+  if (std::system("command -v lhasa >/dev/null 2>&1") != 0) GTEST_SKIP() << "lhasa not installed";
+  const std::string data = "stored behind a short header\n";
+  Bytes b = level2({name_ext("s.txt"), crc_ext()}, 'K');
+  std::memcpy(&b[2], "-lh0-", 5);
+  for (size_t at : {size_t{7}, size_t{11}}) put16(b, at, static_cast<uint32_t>(data.size()));
+  put16(b, 21, crc16_update(0, reinterpret_cast<const uint8_t*>(data.data()), data.size()));
+  put16(b, 0, static_cast<uint32_t>(b.size() - 2));
+  seal(b, 26 + 8 + 1, -1);
+  Read r = read(b);
+  ASSERT_EQ(r.rc, 0u);
+  EXPECT_EQ(r.res.qwNextPos, 1000 + b.size() + data.size());
+  b.insert(b.end(), data.begin(), data.end());
+  b.push_back(0);
+  const auto dir = temp_dir("short2");
+  { std::ofstream(dir / "a.lzh", std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size()); }
+  ASSERT_EQ(std::system(("cd " + dir.string() + " && lhasa xq a.lzh >/dev/null 2>&1").c_str()), 0);
+  const Bytes got = slurp(dir / "s.txt");
+  EXPECT_EQ(std::string(got.begin(), got.end()), data);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(HeaderRead, CommentAfterNulInBaseName) {
+  Read r0 = read(level0(std::string("dir\\name\0a comment", 19)));
+  ASSERT_EQ(r0.rc, 0u);
+  EXPECT_EQ(utf8(r0.h.path()), "dir/name");
+  EXPECT_EQ(r0.h.wszComment, u"a comment");
+  EXPECT_TRUE(r0.res.warnings.empty());
+  Read r1 = read(level1(std::string("f\0note", 6), {crc_ext()}));
+  ASSERT_EQ(r1.rc, 0u);
+  EXPECT_EQ(utf8(r1.h.path()), "f");
+  EXPECT_EQ(r1.h.wszComment, u"note");
+  EXPECT_TRUE(r1.res.warnings.empty());
+  // Nothing before the NUL: no name, refused as before.
+  EXPECT_EQ(read(level0(std::string("\0comment", 8))).rc, ERR_PATH_HEADER);
+  // In an extended name a NUL still only shortens it.
+  EXPECT_EQ(read(level2({{0x01, str(std::string("ab\0defg", 7))}})).rc, ERR_PATH_HEADER);
+}
+
+// A level-0 directory entry without a name, as some Unix and OS-9 archivers write.
+Bytes nameless_dir(std::string_view method = "-lhd-", uint32_t packed = 0) {
+  Bytes b = common(0, packed, 0, kDos20210304, 0x10, method);
+  b.push_back(0);
+  add16(b, 0);
+  b[0] = static_cast<uint8_t>(b.size() - 2);
+  b[1] = byte_sum(b, 2, b[0]);
+  return b;
+}
+
+TEST(HeaderRead, NamelessLevel0DirectoryEntriesAreReadOver) {
+  const Bytes dir = nameless_dir();
+  const Bytes file = level0("a.txt", 5);
+  Bytes b = dir;
+  b.insert(b.end(), dir.begin(), dir.end());
+  b.insert(b.end(), file.begin(), file.end());
+  Read r = read(b);
+  ASSERT_EQ(r.rc, 0u);
+  EXPECT_EQ(utf8(r.h.path()), "a.txt");
+  EXPECT_EQ(r.h.dwHeaderSize, b.size());  // the member spans from the first entry
+  EXPECT_EQ(r.consumed, b.size());
+  EXPECT_EQ(r.res.qwNextPos, 1000 + b.size() + 5);
+  Bytes end = dir;
+  end.push_back(0);
+  EXPECT_TRUE(read(end).h.is_end_mark());
+
+  // A run of them is bounded like a header.
+  Bytes many;
+  while (many.size() + dir.size() <= 4096) many.insert(many.end(), dir.begin(), dir.end());
+  Bytes within = many;
+  within.insert(within.end(), file.begin(), file.end());
+  EXPECT_EQ(read(within).rc, 0u);
+  many.insert(many.end(), dir.begin(), dir.end());
+  many.insert(many.end(), file.begin(), file.end());
+  EXPECT_EQ(read(many).rc, ERR_EXPLOIT_HEADER);
+
+  // Every other header without a name is still refused.
+  Bytes badSum = dir;
+  badSum[1] ^= 1;
+  for (const Bytes& miss : {nameless_dir("-lh0-"), nameless_dir("-lhd-", 3), badSum})
+    EXPECT_EQ(read(miss).rc, ERR_EXPLOIT_HEADER);
+}
+
+TEST(HeaderRead, FolderSeparatorsOfOtherSystems) {
+  EXPECT_EQ(utf8(read(level0("a\xFF" "b\xFF" "c.txt")).h.path()), "a/b/c.txt");
+  Read r1 = read(level1("x\\y\\f.txt", {crc_ext()}));
+  ASSERT_EQ(r1.rc, 0u);
+  EXPECT_EQ(utf8(r1.h.path()), "x/y/f.txt");
+  EXPECT_EQ(r1.h.wDirLen, 4);
+  // A '\\' in an extended name is no separator; nor is the trail byte of a
+  // double-byte character.
+  EXPECT_EQ(utf8(read(level1("", {name_ext("a\\b"), crc_ext()})).h.path()), "a_b");
+  HeaderReadOptions sjis = options();
+  sjis.archiveCodePage = 932;
+  EXPECT_EQ(read(level1("\x95\x5Cx", {crc_ext()}), sjis).h.wDirLen, 0);
+  // The folders are stored paths like any other: climbing out is refused.
+  Read up = read(level1("..\\..\\evil", {crc_ext()}));
+  ASSERT_EQ(up.rc, 0u);
+  EXPECT_EQ(utf8(up.h.path()), "../../evil");
+  u16string safe;
+  EXPECT_FALSE(check_path(up.h.path(), PathForm::StoredPath, kPathCheckBase, safe));
+  Read up0 = read(level0("..\xFF" "evil"));
+  EXPECT_FALSE(check_path(up0.h.path(), PathForm::StoredPath, kPathCheckBase, safe));
 }
 
 // --- Files written by an independent LZH writer --------------------------------

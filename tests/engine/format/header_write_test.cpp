@@ -194,11 +194,6 @@ TEST(HeaderWrite, Level3Layout) {
   EXPECT_EQ(get32(img, at + 5), 0100444u);
   EXPECT_EQ(get32(img, at + 17), kUnixT);
   EXPECT_EQ(h.wExtSizeLen, 4);
-  // The reader does not take level 3.
-  HeaderReadState st;
-  LzhHeader r;
-  HeaderReadResult res;
-  EXPECT_EQ(gethdr(img, 0, ropt(), st, r, res), ERR_HEADER_LEVEL);
 
   LzhHeader d = member(3, u"sub/");
   d.dwAttribute = 0x10;
@@ -253,6 +248,8 @@ TEST(HeaderWrite, RoundTripsThroughReader) {
       {"level 1", 1, u"x/y/name.bin", 0x23, u"note"},
       {"level 1 no dir", 1, u"name.bin", 0x20, u""},
       {"level 0", 0, u"x/y/name.bin", 0x01, u""},
+      {"level 3", 3, u"a/b/file.txt", 0x21, u"a comment"},
+      {"level 3 directory entry", 3, u"a/b/", 0x10, u""},
   };
   for (const auto& c : cases) {
     LzhHeader w = member(c.level, c.path);
@@ -264,7 +261,7 @@ TEST(HeaderWrite, RoundTripsThroughReader) {
     const Bytes img = make(w);
     SCOPED_TRACE(c.what);
     LzhHeader r = read_back(img);
-    expect_same(w, r, c.level == 2);
+    expect_same(w, r, c.level >= 2);
     if (c.level < 2) EXPECT_EQ(r.ftWrite, kFt);  // an even second survives the DOS form
   }
 }

@@ -218,8 +218,8 @@ TEST(PackInterop, EveryLevelAndMethodReadsBackAndGoesToTheReaders) {
     ASSERT_EQ(Sha256Of("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   }
   for (const MethodSwitch& m : kMethods) {
-    // Level 2 first: level 3 cannot be listed by the engine and takes the
-    // methods found there (the encoder does not depend on the header level).
+    // Level 2 first: the others must show the methods found there (the
+    // encoder does not depend on the header level).
     std::map<std::wstring, std::wstring> methods;
     for (int level : {2, 0, 1, 3}) {
       const std::string name = "l" + std::to_string(level) + "_" + m.tag + ".lzh";
@@ -238,12 +238,8 @@ TEST(PackInterop, EveryLevelAndMethodReadsBackAndGoesToTheReaders) {
           << ovtest::Utf8(log);
       int openError = 0;
       const std::map<std::wstring, std::wstring> listed = Listing(dll, arc, &openError);
-      if (level == 3) {
-        // The engine writes level 3 but reads levels 0 to 2 only: the search
-        // for the first header finds none (0x801B "Invalid a LZH archive.").
-        EXPECT_EQ(openError, 0x801B);
-        EXPECT_EQ(dll.RunW(L"t -gm1 -n " + arc, &log), 0x801B) << ovtest::Utf8(log);
-      } else {
+      {
+        EXPECT_EQ(openError, 0);
         ASSERT_EQ(listed.size(), tree.size()) << ovtest::Utf8(log);
         for (const Entry& e : tree) {
           auto it = listed.find(e.stored());

@@ -216,6 +216,7 @@ TEST(PackCommand, UnreadableFileKeepsTheOldArchiveOrIsSkipped) {
 
 #ifdef OV_ENGINE_LINKED
 #include "support/engine_in_process.h"
+#include "engine/api/query_client.h"
 #include "engine/api/member_callback.h"
 #include "engine/command/call_state.h"
 #include "engine/command/command_main_win32.h"
@@ -278,6 +279,64 @@ TEST(PackCommand, RenameWritesTheNewNameAndKeepsTheData) {
   ASSERT_EQ(RunHere(L"x -gm1 " + arc + L" " + dir.path() + L"\\out2\\", &log), 0u) << ovtest::Utf8(log);
   EXPECT_EQ(dir.read(L"out2\\other.txt"), "other");
   EXPECT_FALSE(dir.exists(L"out2\\dir\\new.txt"));
+}
+
+// Archives of level 3 with every method take every command: A, U, D, N, T,
+// X, E, L, and the listing through the query exports.
+TEST(PackCommand, Level3ArchivesTakeEveryCommand) {
+  EngineDll dll;
+  ASSERT_TRUE(dll.loaded());
+  ovtest::QueryApi q(dll);
+  auto listing = [&](const std::wstring& arc) {
+    std::vector<std::wstring> names;
+    HANDLE h = q.OpenArchiveW(nullptr, arc.c_str(), ovtest::kNoMessageBoxes);
+    if (!h) return names;
+    ovtest::ClientInfoW info{};
+    for (int rc = q.FindFirstW(h, L"*", &info); rc == 0; rc = q.FindNextW(h, &info))
+      names.emplace_back(info.szFileName, wcsnlen(info.szFileName, 513));
+    q.CloseArchive(h);
+    for (auto& n : names) std::replace(n.begin(), n.end(), L'\\', L'/');
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  constexpr uint64_t kOld = 127000000000000000ULL, kNew = 128000000000000000ULL;
+  for (const wchar_t* method : {L"-jm0", L"-jm1", L"-jm2", L"-jm3", L"-jm4", L"-jma"}) {
+    SCOPED_TRACE(ovtest::Utf8(method));
+    TempDir dir;
+    Put(dir, L"src\\a.txt", Text(20000));
+    Put(dir, L"src\\b.txt", Text(3000) + "b");
+    Put(dir, L"src\\sub\\c.txt", "c");
+    SetWrite(dir.file(L"src\\a.txt"), kOld);
+    const std::wstring arc = dir.file(L"l3.lzh");
+    const std::wstring opts = L" -gm1 -h3 -r -x " + std::wstring(method) + L" ";
+    std::wstring log;
+    ASSERT_EQ(RunHere(L"a" + opts + arc + L" " + dir.path() + L"\\src\\ *.*", &log), 0u) << ovtest::Utf8(log);
+    auto level3 = [&] { return dir.read(L"l3.lzh").substr(20, 1) == std::string(1, '\3'); };
+    EXPECT_TRUE(level3());
+    EXPECT_EQ(listing(arc), (std::vector<std::wstring>{L"a.txt", L"b.txt", L"sub/c.txt"}));
+
+    Put(dir, L"src\\a.txt", Text(25000));
+    SetWrite(dir.file(L"src\\a.txt"), kNew);
+    ASSERT_EQ(RunHere(L"u" + opts + arc + L" " + dir.path() + L"\\src\\ a.txt", &log), 0u)
+        << ovtest::Utf8(log);
+    ASSERT_EQ(RunHere(L"d -gm1 " + arc + L" sub\\c.txt", &log), 0u) << ovtest::Utf8(log);
+    RenameAnswers answers;
+    answers.answer = u"dir\\new.txt";
+    ov::install_questions(&answers);
+    EXPECT_EQ(RunHere(L"n -gm0 " + arc + L" b.txt", &log), 0u) << ovtest::Utf8(log);
+    ov::install_questions(nullptr);
+    EXPECT_TRUE(level3());
+    EXPECT_EQ(listing(arc), (std::vector<std::wstring>{L"a.txt", L"dir/new.txt"}));
+
+    ASSERT_EQ(RunHere(L"t -gm1 " + arc, &log), 0u) << ovtest::Utf8(log);
+    ASSERT_EQ(RunHere(L"x -gm1 " + arc + L" " + dir.path() + L"\\out\\", &log), 0u) << ovtest::Utf8(log);
+    EXPECT_EQ(dir.read(L"out\\a.txt"), Text(25000));
+    EXPECT_EQ(dir.read(L"out\\dir\\new.txt"), Text(3000) + "b");
+    EXPECT_FALSE(dir.exists(L"out\\sub\\c.txt"));
+    ASSERT_EQ(RunHere(L"e -gm1 " + arc + L" " + dir.path() + L"\\flat\\", &log), 0u) << ovtest::Utf8(log);
+    EXPECT_EQ(dir.read(L"flat\\new.txt"), Text(3000) + "b");
+    EXPECT_EQ(dll.RunW(L"l -gm1 " + arc, &log), 0) << ovtest::Utf8(log);
+  }
 }
 
 // The member callback may skip a file or point it elsewhere; a file that is
