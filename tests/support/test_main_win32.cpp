@@ -67,9 +67,63 @@ int RunChildMode(int argc, char** argv) {
   return -1;
 }
 
+// The desktop of the main thread, for every later thread: Wine puts a new
+// thread on the default desktop, not on the one the process was started on.
+HDESK g_desktop = nullptr;
+
+void NTAPI JoinDesktop(PVOID, DWORD reason, PVOID) {
+  if (reason == DLL_THREAD_ATTACH && g_desktop) SetThreadDesktop(g_desktop);
+}
+
+// Runs this program again on a desktop of its own and returns its exit code
+// (-1 when that cannot be done): test processes running side by side then
+// share no active window, focus or window list, and the programs a test
+// starts land on the same desktop.
+int RunOnOwnDesktop() {
+  wchar_t name[64];
+  std::swprintf(name, 64, L"ovtest-%lu", static_cast<unsigned long>(GetCurrentProcessId()));
+  HDESK desktop = CreateDesktopW(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+  if (!desktop) return -1;
+  SetEnvironmentVariableW(L"OV_TEST_DESKTOP", name);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.lpDesktop = name;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::wstring line = GetCommandLineW();
+  DWORD code = static_cast<DWORD>(-1);
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  CloseDesktop(desktop);
+  return static_cast<int>(code);
+}
+
+bool Listing(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return true;
+  return false;
+}
+
 }  // namespace
 
+extern "C" {
+__attribute__((section(".CRT$XLF"), used)) const PIMAGE_TLS_CALLBACK ov_join_desktop = JoinDesktop;
+}
+
 int main(int argc, char** argv) {
+  if (std::getenv("OV_TEST_DESKTOP")) g_desktop = GetThreadDesktop(GetCurrentThreadId());
+  if (!std::getenv("OV_TEST_DESKTOP") && !Listing(argc, argv) &&
+      !(argc >= 2 && std::string(argv[1]).rfind("--engine-", 0) == 0)) {
+    const int rc = RunOnOwnDesktop();
+    if (rc != -1) return rc;
+  }
   if (argc >= 2 && std::string(argv[1]).rfind("--engine-", 0) == 0) {
     if (!ovtest::IsolateCurrentUserHive()) return 2;
     int rc = RunChildMode(argc, argv);
