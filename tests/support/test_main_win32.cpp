@@ -75,6 +75,16 @@ void NTAPI JoinDesktop(PVOID, DWORD reason, PVOID) {
   if (reason == DLL_THREAD_ATTACH && g_desktop) SetThreadDesktop(g_desktop);
 }
 
+// Ends the process at once with its output written: under Wine the ordinary
+// exit of a process that had windows on a desktop of its own now and then
+// never returns.
+[[noreturn]] void EndNow(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  ExitProcess(static_cast<UINT>(code));
+}
+
 // Runs this program again on a desktop of its own and returns its exit code
 // (-1 when that cannot be done): test processes running side by side then
 // share no active window, focus or window list, and the programs a test
@@ -96,7 +106,12 @@ int RunOnOwnDesktop() {
   std::wstring line = GetCommandLineW();
   DWORD code = static_cast<DWORD>(-1);
   if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-    WaitForSingleObject(pi.hProcess, INFINITE);
+    // The child's watchdog ends a test that hangs; this ends a child whose end hangs.
+    if (WaitForSingleObject(pi.hProcess, (g_watchdogSeconds + 20) * 1000) != WAIT_OBJECT_0) {
+      std::fprintf(stderr, "test process did not end; ended by force\n");
+      TerminateProcess(pi.hProcess, 87);
+      WaitForSingleObject(pi.hProcess, 5000);
+    }
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
@@ -121,8 +136,9 @@ int main(int argc, char** argv) {
   if (std::getenv("OV_TEST_DESKTOP")) g_desktop = GetThreadDesktop(GetCurrentThreadId());
   if (!std::getenv("OV_TEST_DESKTOP") && !Listing(argc, argv) &&
       !(argc >= 2 && std::string(argv[1]).rfind("--engine-", 0) == 0)) {
+    if (const char* s = std::getenv("OV_TEST_WATCHDOG")) g_watchdogSeconds = static_cast<DWORD>(std::atoi(s));
     const int rc = RunOnOwnDesktop();
-    if (rc != -1) return rc;
+    if (rc != -1) EndNow(rc);
   }
   if (argc >= 2 && std::string(argv[1]).rfind("--engine-", 0) == 0) {
     if (!ovtest::IsolateCurrentUserHive()) return 2;
@@ -145,6 +161,5 @@ int main(int argc, char** argv) {
   if (dog) CloseHandle(dog);
   int rc = RUN_ALL_TESTS();
   ovtest::DropIsolatedHive();
-  std::fflush(stdout);
-  return rc;
+  EndNow(rc);
 }
