@@ -30,13 +30,14 @@ BOOL CALLBACK PrintWindow(HWND window, LPARAM) {
   return TRUE;
 }
 
+[[noreturn]] void EndNow(int code);
+
 DWORD WINAPI Watchdog(LPVOID) {
   Sleep(g_watchdogSeconds * 1000);
   std::fprintf(stderr, "watchdog: test still running after %lu s; windows of this process:\n",
                static_cast<unsigned long>(g_watchdogSeconds));
   EnumWindows(PrintWindow, 0);
-  std::fflush(stderr);
-  TerminateProcess(GetCurrentProcess(), 86);
+  EndNow(86);
   return 0;
 }
 
@@ -75,12 +76,27 @@ void NTAPI JoinDesktop(PVOID, DWORD reason, PVOID) {
   if (reason == DLL_THREAD_ATTACH && g_desktop) SetThreadDesktop(g_desktop);
 }
 
+// Ends the program that Wine started to own this process's desktop: it
+// inherited the test's output, which stays open (and the test unfinished
+// for CTest) as long as it runs.
+void EndDesktopOwner() {
+  if (!g_desktop) return;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(GetDesktopWindow(), &pid);
+  if (!pid || pid == GetCurrentProcessId()) return;
+  if (HANDLE owner = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
+    TerminateProcess(owner, 0);
+    CloseHandle(owner);
+  }
+}
+
 // Ends the process at once with its output written: under Wine the ordinary
 // exit of a process that had windows on a desktop of its own now and then
 // never returns.
 [[noreturn]] void EndNow(int code) {
   std::fflush(stdout);
   std::fflush(stderr);
+  EndDesktopOwner();
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
   ExitProcess(static_cast<UINT>(code));
 }
