@@ -90,9 +90,8 @@ void EndDesktopOwner() {
   }
 }
 
-// Ends the process at once with its output written: under Wine the ordinary
-// exit of a process that had windows on a desktop of its own now and then
-// never returns.
+// Ends the process at once, its output written and its desktop's owner
+// ended, so that nothing left at exit keeps the test (and CTest) waiting.
 [[noreturn]] void EndNow(int code) {
   std::fflush(stdout);
   std::fflush(stderr);
