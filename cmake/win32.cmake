@@ -43,8 +43,15 @@ target_link_libraries(ov_win32_tests PRIVATE gtest user32 gdi32 advapi32 shell32
 add_dependencies(ov_win32_tests ovlzh32 orvel)
 gtest_discover_tests(ov_win32_tests DISCOVERY_TIMEOUT 120
                      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                     TEST_FILTER "-PackInterop.*"
+                     TEST_FILTER "-PackInterop.*:*Japanese*"
                      PROPERTIES LABELS win32 TIMEOUT 120)
+# Tests named for Japanese texts run in the prefix whose dialog font has
+# Japanese glyphs (scripts/wine-run picks it), so that their pictures show
+# them while every other picture keeps the default font.
+gtest_discover_tests(ov_win32_tests DISCOVERY_TIMEOUT 120
+                     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+                     TEST_FILTER "*Japanese*"
+                     PROPERTIES LABELS win32_japanese TIMEOUT 120 ENVIRONMENT OV_WINE_JA_FONT=1)
 
 # Archives written through the DLL and read back by the independent LZH
 # readers: the producer suite fills build/.../interop, the check runs after it.

@@ -131,9 +131,12 @@ TempDir::TempDir() {
   GetTempPathW(MAX_PATH, base);
   wchar_t name[MAX_PATH];
   static int serial = 0;
-  swprintf(name, MAX_PATH, L"%lsovt%lu_%d", base, GetCurrentProcessId(), ++serial);
+  // A folder nobody used before: process ids come round again, and a test
+  // process that was ended leaves its folders behind.
+  do {
+    swprintf(name, MAX_PATH, L"%lsovt%lu_%d", base, GetCurrentProcessId(), ++serial);
+  } while (!CreateDirectoryW(name, nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
   path_ = name;
-  CreateDirectoryW(path_.c_str(), nullptr);
 }
 
 TempDir::~TempDir() { DeleteTree(path_); }

@@ -55,6 +55,203 @@ bool StartProgram(const std::wstring& commandLine, PROCESS_INFORMATION* pi) {
   return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, pi) != 0;
 }
 
+namespace {
+
+struct ThreadFind {
+  const std::wstring* cls;
+  const std::wstring* caption;
+  const std::vector<HWND>* skip;
+  HWND found;
+};
+
+BOOL CALLBACK MatchThreadWindow(HWND window, LPARAM param) {
+  auto* req = reinterpret_cast<ThreadFind*>(param);
+  if (!IsWindowVisible(window)) return TRUE;
+  if (!req->cls->empty() && WindowClass(window) != *req->cls) return TRUE;
+  if (!req->caption->empty() && WindowText(window) != *req->caption) return TRUE;
+  if (req->skip)
+    for (HWND h : *req->skip)
+      if (h == window) return TRUE;
+  req->found = window;
+  return FALSE;
+}
+
+}  // namespace
+
+HWND WaitForThreadWindow(DWORD threadId, const std::wstring& cls, const std::wstring& caption, DWORD timeoutMs,
+                         const std::vector<HWND>* skip) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    ThreadFind req{&cls, &caption, skip, nullptr};
+    EnumThreadWindows(threadId, MatchThreadWindow, reinterpret_cast<LPARAM>(&req));
+    if (req.found) return req.found;
+    if (GetTickCount() - start >= timeoutMs) return nullptr;
+    Sleep(10);
+  }
+}
+
+bool WaitUntilIdle(HWND w, DWORD timeoutMs) {
+  DWORD_PTR result = 0;
+  // Twice: what the first round posted to itself during its set-up is handled too.
+  for (int round = 0; round < 2; ++round)
+    if (!IsWindow(w) || !SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, timeoutMs, &result)) return false;
+  return IsWindow(w) != FALSE;
+}
+
+bool WaitUntilGone(HWND w, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  while (IsWindow(w) && IsWindowVisible(w)) {
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Sleep(10);
+  }
+  return true;
+}
+
+namespace {
+
+bool WriteBmp(const std::wstring& file, const BITMAPINFOHEADER& header, const void* bits) {
+  const DWORD stride = (header.biWidth * 3 + 3) & ~3u, size = stride * header.biHeight;
+  BITMAPFILEHEADER fh{};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof(fh) + sizeof(header);
+  fh.bfSize = fh.bfOffBits + size;
+  FILE* f = _wfopen(file.c_str(), L"wb");
+  if (!f) return false;
+  const bool ok = fwrite(&fh, sizeof(fh), 1, f) == 1 && fwrite(&header, sizeof(header), 1, f) == 1 &&
+                  fwrite(bits, 1, size, f) == size;
+  return fclose(f) == 0 && ok;
+}
+
+// A 24-bit bitmap of cx × cy selected into a memory DC.
+struct Canvas {
+  Canvas(int cx, int cy) {
+    info.biSize = sizeof(info);
+    info.biWidth = cx;
+    info.biHeight = cy;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    HDC screen = GetDC(nullptr);
+    dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    bmp = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bmp) old = SelectObject(dc, bmp);
+  }
+  ~Canvas() {
+    if (bmp) {
+      SelectObject(dc, old);
+      DeleteObject(bmp);
+    }
+    DeleteDC(dc);
+  }
+  bool save(const std::wstring& file) {
+    GdiFlush();
+    return bmp && WriteBmp(file, info, bits);
+  }
+  BITMAPINFOHEADER info{};
+  HDC dc = nullptr;
+  HBITMAP bmp = nullptr;
+  HGDIOBJ old = nullptr;
+  void* bits = nullptr;
+};
+
+LRESULT Ask(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(w, m, wp, lp, SMTO_NORMAL, 5000, &result);
+  return static_cast<LRESULT>(result);
+}
+
+// The frame and caption of a top-level window, from its style and text, where
+// the system's WM_PRINT leaves the non-client area undrawn.
+void DrawFrame(HWND w, HDC dc, const RECT& window, const RECT& client) {
+  RECT all{0, 0, window.right - window.left, window.bottom - window.top};
+  const LONG style = GetWindowLongW(w, GWL_STYLE);
+  FillRect(dc, &all, GetSysColorBrush(COLOR_3DFACE));
+  if (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) DrawEdge(dc, &all, EDGE_RAISED, BF_RECT);
+  if ((style & WS_CAPTION) == WS_CAPTION) {
+    const int edge = client.left - window.left;
+    const int height = GetSystemMetrics(SM_CYCAPTION) - 1;
+    RECT bar{edge, edge, all.right - edge, edge + height};
+    DrawCaption(w, dc, &bar, DC_ACTIVE | DC_TEXT | DC_GRADIENT | ((style & WS_SYSMENU) ? DC_ICON : 0));
+  }
+}
+
+// Draws w's client area and then its visible children (bottom of the z-order
+// first) onto the canvas, w's client area at (x, y), within `clip`. Each
+// window draws into a bitmap of its own at the origin, as the controls expect,
+// over what lies below it, and is then copied into place.
+void DrawClientTree(HWND w, HDC canvas, int x, int y, const RECT& clip) {
+  RECT client{};
+  GetClientRect(w, &client);
+  const RECT place{x, y, x + client.right, y + client.bottom};
+  RECT shown{};
+  if (client.right <= 0 || client.bottom <= 0 || !IntersectRect(&shown, &place, &clip)) return;
+  {
+    Canvas own(client.right, client.bottom);
+    if (!own.bmp) return;
+    BitBlt(own.dc, 0, 0, client.right, client.bottom, canvas, x, y, SRCCOPY);
+    Ask(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(own.dc), 0);
+    Ask(w, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(own.dc), PRF_CLIENT);
+    GdiFlush();
+    BitBlt(canvas, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top, own.dc,
+           shown.left - x, shown.top - y, SRCCOPY);
+  }
+  std::vector<HWND> children;
+  for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (!IsWindowVisible(*it)) continue;
+    RECT r{};
+    GetWindowRect(*it, &r);
+    POINT childClient{0, 0};
+    ClientToScreen(*it, &childClient);
+    // The child's own border (client edge, static edge) around its client area.
+    if (childClient.x != r.left || childClient.y != r.top) {
+      RECT edge{x + r.left - origin.x, y + r.top - origin.y, x + r.right - origin.x, y + r.bottom - origin.y};
+      HRGN region = CreateRectRgnIndirect(&shown);
+      SelectClipRgn(canvas, region);
+      const LONG ex = GetWindowLongW(*it, GWL_EXSTYLE);
+      DrawEdge(canvas, &edge, (ex & WS_EX_CLIENTEDGE) ? EDGE_SUNKEN : BDR_SUNKENOUTER, BF_RECT);
+      SelectClipRgn(canvas, nullptr);
+      DeleteObject(region);
+    }
+    DrawClientTree(*it, canvas, x + childClient.x - origin.x, y + childClient.y - origin.y, shown);
+  }
+}
+
+}  // namespace
+
+bool SaveWindowPicture(HWND w, const std::wstring& file) {
+  RECT window{};
+  if (!IsWindow(w) || !GetWindowRect(w, &window)) return false;
+  const int cx = window.right - window.left, cy = window.bottom - window.top;
+  if (cx <= 0 || cy <= 0) return false;
+  Canvas canvas(cx, cy);
+  if (!canvas.bmp) return false;
+  POINT client{0, 0};
+  ClientToScreen(w, &client);
+  RECT clientRect{};
+  GetClientRect(w, &clientRect);
+  OffsetRect(&clientRect, client.x, client.y);
+  // The system's own drawing of the frame where it gives one; a marker pixel
+  // in the frame tells whether it did.
+  const COLORREF marker = RGB(255, 0, 255);
+  RECT all{0, 0, cx, cy};
+  HBRUSH fill = CreateSolidBrush(marker);
+  FillRect(canvas.dc, &all, fill);
+  DeleteObject(fill);
+  Ask(w, WM_PRINT, reinterpret_cast<WPARAM>(canvas.dc), PRF_NONCLIENT);
+  GdiFlush();
+  const bool framed = client.y > window.top && GetPixel(canvas.dc, cx / 2, (client.y - window.top) / 2) != marker;
+  if (!framed) DrawFrame(w, canvas.dc, window, clientRect);
+  DrawClientTree(w, canvas.dc, client.x - window.left, client.y - window.top, all);
+  return canvas.save(file);
+}
+
+bool KeepWindowPicture(HWND w, const std::wstring& name) {
+  return SaveWindowPicture(w, PictureDir() + L"\\" + name + L".bmp");
+}
+
 }  // namespace ovtest
 
 namespace ovtest {
@@ -131,37 +328,38 @@ std::wstring PictureDir() {
   return dir;
 }
 
+namespace {
+
+struct CoverFind {
+  RECT rect;
+  HWND found;
+};
+
+BOOL CALLBACK MatchCover(HWND window, LPARAM param) {
+  auto* req = reinterpret_cast<CoverFind*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  RECT r{};
+  if (pid == GetCurrentProcessId() && IsWindowVisible(window) && GetWindowRect(window, &r) && EqualRect(&r, &req->rect)) {
+    req->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 void SaveScreenPicture(const RECT& r, const std::wstring& file) {
   const int cx = r.right - r.left, cy = r.bottom - r.top;
   if (cx <= 0 || cy <= 0) return;
+  CoverFind req{r, nullptr};
+  EnumWindows(MatchCover, reinterpret_cast<LPARAM>(&req));
+  if (req.found && SaveWindowPicture(req.found, file)) return;
+  Canvas canvas(cx, cy);
   HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = cx;
-  bi.bmiHeader.biHeight = cy;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, cx, cy, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  const DWORD stride = (cx * 3 + 3) & ~3u, size = stride * cy;
-  BITMAPFILEHEADER fh{};
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof(fh) + sizeof(bi.bmiHeader);
-  fh.bfSize = fh.bfOffBits + size;
-  if (FILE* f = _wfopen(file.c_str(), L"wb")) {
-    fwrite(&fh, sizeof(fh), 1, f);
-    fwrite(&bi.bmiHeader, sizeof(bi.bmiHeader), 1, f);
-    fwrite(bits, 1, size, f);
-    fclose(f);
-  }
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
+  BitBlt(canvas.dc, 0, 0, cx, cy, screen, r.left, r.top, SRCCOPY);
   ReleaseDC(nullptr, screen);
+  canvas.save(file);
 }
 
 MessageBoxCatcher::MessageBoxCatcher() {

@@ -30,13 +30,14 @@ BOOL CALLBACK PrintWindow(HWND window, LPARAM) {
   return TRUE;
 }
 
+[[noreturn]] void EndNow(int code);
+
 DWORD WINAPI Watchdog(LPVOID) {
   Sleep(g_watchdogSeconds * 1000);
   std::fprintf(stderr, "watchdog: test still running after %lu s; windows of this process:\n",
                static_cast<unsigned long>(g_watchdogSeconds));
   EnumWindows(PrintWindow, 0);
-  std::fflush(stderr);
-  TerminateProcess(GetCurrentProcess(), 86);
+  EndNow(86);
   return 0;
 }
 
@@ -67,9 +68,93 @@ int RunChildMode(int argc, char** argv) {
   return -1;
 }
 
+// The desktop of the main thread, for every later thread: Wine puts a new
+// thread on the default desktop, not on the one the process was started on.
+HDESK g_desktop = nullptr;
+
+void NTAPI JoinDesktop(PVOID, DWORD reason, PVOID) {
+  if (reason == DLL_THREAD_ATTACH && g_desktop) SetThreadDesktop(g_desktop);
+}
+
+// Ends the program that Wine started to own this process's desktop: it
+// inherited the test's output, which stays open (and the test unfinished
+// for CTest) as long as it runs.
+void EndDesktopOwner() {
+  if (!g_desktop) return;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(GetDesktopWindow(), &pid);
+  if (!pid || pid == GetCurrentProcessId()) return;
+  if (HANDLE owner = OpenProcess(PROCESS_TERMINATE, FALSE, pid)) {
+    TerminateProcess(owner, 0);
+    CloseHandle(owner);
+  }
+}
+
+// Ends the process at once, its output written and its desktop's owner
+// ended, so that nothing left at exit keeps the test (and CTest) waiting.
+[[noreturn]] void EndNow(int code) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  EndDesktopOwner();
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+  ExitProcess(static_cast<UINT>(code));
+}
+
+// Runs this program again on a desktop of its own and returns its exit code
+// (-1 when that cannot be done): test processes running side by side then
+// share no active window, focus or window list, and the programs a test
+// starts land on the same desktop.
+int RunOnOwnDesktop() {
+  wchar_t name[64];
+  std::swprintf(name, 64, L"ovtest-%lu", static_cast<unsigned long>(GetCurrentProcessId()));
+  HDESK desktop = CreateDesktopW(name, nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+  if (!desktop) return -1;
+  SetEnvironmentVariableW(L"OV_TEST_DESKTOP", name);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.lpDesktop = name;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::wstring line = GetCommandLineW();
+  DWORD code = static_cast<DWORD>(-1);
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    // The child's watchdog ends a test that hangs; this ends a child whose end hangs.
+    if (WaitForSingleObject(pi.hProcess, (g_watchdogSeconds + 20) * 1000) != WAIT_OBJECT_0) {
+      std::fprintf(stderr, "test process did not end; ended by force\n");
+      TerminateProcess(pi.hProcess, 87);
+      WaitForSingleObject(pi.hProcess, 5000);
+    }
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  CloseDesktop(desktop);
+  return static_cast<int>(code);
+}
+
+bool Listing(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return true;
+  return false;
+}
+
 }  // namespace
 
+extern "C" {
+__attribute__((section(".CRT$XLF"), used)) const PIMAGE_TLS_CALLBACK ov_join_desktop = JoinDesktop;
+}
+
 int main(int argc, char** argv) {
+  if (std::getenv("OV_TEST_DESKTOP")) g_desktop = GetThreadDesktop(GetCurrentThreadId());
+  if (!std::getenv("OV_TEST_DESKTOP") && !Listing(argc, argv) &&
+      !(argc >= 2 && std::string(argv[1]).rfind("--engine-", 0) == 0)) {
+    if (const char* s = std::getenv("OV_TEST_WATCHDOG")) g_watchdogSeconds = static_cast<DWORD>(std::atoi(s));
+    const int rc = RunOnOwnDesktop();
+    if (rc != -1) EndNow(rc);
+  }
   if (argc >= 2 && std::string(argv[1]).rfind("--engine-", 0) == 0) {
     if (!ovtest::IsolateCurrentUserHive()) return 2;
     int rc = RunChildMode(argc, argv);
@@ -91,6 +176,5 @@ int main(int argc, char** argv) {
   if (dog) CloseHandle(dog);
   int rc = RUN_ALL_TESTS();
   ovtest::DropIsolatedHive();
-  std::fflush(stdout);
-  return rc;
+  EndNow(rc);
 }

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "support/engine_dll.h"
+#include "engine/ui/progress_value.h"
 #include "support/gui.h"
 
 namespace ovtest {
 namespace {
 
 constexpr UINT kLook = WM_APP + 1;
-constexpr UINT_PTR kCancelTimer = 1;
 
 // The dialog as it looked.
 struct Look {
@@ -54,34 +54,30 @@ HWND ProgressDialog() {
 }
 
 
-// Keeps a picture of a window as a BMP file.
-void Picture(HWND w, const std::wstring& name) {
-  // The window belongs to this thread, which handles no messages while it
-  // waits: it is drawn once the screen has settled, then copied at once.
-  SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  Sleep(200);
-  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  GdiFlush();
-  Sleep(50);
-  RECT r{};
-  GetWindowRect(w, &r);
-  SaveScreenPicture(r, PictureDir() + L"\\" + name + L".bmp");
-}
+// One draw of the bar the engine asked for, with the texts shown with it.
+struct Draw {
+  int value = 0;
+  std::wstring counter;
+  uint64_t bytes = 0;
+};
 
-// What the owner window does while the engine works.
+// What the owner window and the hooks on the dialog do while the engine works.
 struct Watch {
   HWND owner = nullptr;
   Look first;                  // at the first look message
   std::vector<Look> looks;     // every look taken
+  std::vector<Draw> draws;     // every draw of the bar
   std::wstring picture;        // keep a picture of the dialog under this name
-  std::wstring cancelWhenFile;  // press Cancel once this file exists ...
-  DWORD cancelAtBytes = 1;      // ... with at least this many bytes
-  int cancelAtBar = 1;          // ... and the bar at least here
-  DWORD bytesAtCancel = 0;
+  bool cancel = false;         // press Cancel ...
+  std::wstring cancelAtCounter;  // ... when the counter shows this, or (when empty)
+  std::wstring cancelWhenFile;  // at the first draw of the bar with this file begun
   bool pressed = false;
   Look atCancel;
+  // The counter of the member whose first update let the bar interval pass.
+  std::wstring waitedFor;
 };
 Watch* g_watch = nullptr;
+WNDPROC g_barProc = nullptr, g_bytesProc = nullptr, g_counterProc = nullptr;
 
 Look TakeLook(HWND owner) {
   Look l;
@@ -105,30 +101,107 @@ Look TakeLook(HWND owner) {
   return l;
 }
 
+uint64_t Digits(const std::wstring& text) {
+  uint64_t n = 0;
+  for (wchar_t c : text)
+    if (c >= L'0' && c <= L'9') n = n * 10 + (c - L'0');
+  return n;
+}
+
+// The engine draws the bar at most once per interval (it is drawn only when
+// the interval has passed): after the dialog's first look and at the first
+// update of each member the interval is let pass, so that the next update
+// draws whatever the speed of the machine.
+void LetTheBarIntervalPass() { Sleep(ov::kBarIntervalMs + 20); }
+
+// Presses Cancel at once: the engine stops at its next yield.
+void PressCancel(Watch* watch, HWND d) {
+  watch->atCancel = TakeLook(watch->owner);
+  if (!watch->picture.empty()) {
+    EXPECT_TRUE(KeepWindowPicture(d, watch->picture));
+  }
+  watch->pressed = true;
+  SendMessageW(d, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, 1)));
+}
+
+LRESULT CALLBACK BytesProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  Watch* watch = g_watch;
+  if (m == WM_SETTEXT && watch) {
+    const std::wstring counter = Text(GetDlgItem(GetParent(w), 611));
+    if (counter != watch->waitedFor) {
+      watch->waitedFor = counter;
+      LetTheBarIntervalPass();
+    }
+  }
+  return CallWindowProcW(g_bytesProc, w, m, wp, lp);
+}
+
+LRESULT CALLBACK CounterProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  Watch* watch = g_watch;
+  const LRESULT r = CallWindowProcW(g_counterProc, w, m, wp, lp);
+  if (m == WM_SETTEXT && watch && watch->cancel && !watch->pressed && !watch->cancelAtCounter.empty() &&
+      Text(w) == watch->cancelAtCounter)
+    PressCancel(watch, GetParent(w));
+  return r;
+}
+
+LRESULT CALLBACK BarProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  Watch* watch = g_watch;
+  const LRESULT r = CallWindowProcW(g_barProc, w, m, wp, lp);
+  if (m != PBM_SETPOS || !watch) return r;
+  HWND d = GetParent(w);
+  Draw draw;
+  draw.value = static_cast<int>(wp);
+  draw.counter = Text(GetDlgItem(d, 611));
+  draw.bytes = Digits(Text(GetDlgItem(d, 606)));
+  watch->draws.push_back(draw);
+  WIN32_FILE_ATTRIBUTE_DATA fa{};
+  if (watch->cancel && !watch->pressed && watch->cancelAtCounter.empty() && draw.value > 0 &&
+      GetFileAttributesExW(watch->cancelWhenFile.c_str(), GetFileExInfoStandard, &fa) && fa.nFileSizeLow > 0)
+    PressCancel(watch, d);
+  return r;
+}
+
+// Hooks the bar and the byte count of each progress dialog this thread makes.
+class DialogHooks {
+ public:
+  DialogHooks() : hook_(SetWindowsHookExW(WH_CBT, Cbt, nullptr, GetCurrentThreadId())) {}
+  ~DialogHooks() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+  }
+
+ private:
+  static LRESULT CALLBACK Cbt(int code, WPARAM wp, LPARAM lp) {
+    Watch* watch = g_watch;
+    if (code == HCBT_CREATEWND && watch) {
+      HWND w = reinterpret_cast<HWND>(wp);
+      const CREATESTRUCTW* cs = reinterpret_cast<CBT_CREATEWNDW*>(lp)->lpcs;
+      const INT_PTR id = reinterpret_cast<INT_PTR>(cs->hMenu);
+      if ((cs->style & WS_CHILD) && id == 608)
+        g_barProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BarProc)));
+      if ((cs->style & WS_CHILD) && id == 606)
+        g_bytesProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BytesProc)));
+      if ((cs->style & WS_CHILD) && id == 611)
+        g_counterProc =
+            reinterpret_cast<WNDPROC>(SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CounterProc)));
+    }
+    return CallNextHookEx(nullptr, code, wp, lp);
+  }
+  HHOOK hook_;
+};
+
 LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   Watch* watch = g_watch;
   if (m == kLook && watch) {
     Look l = TakeLook(w);
     if (watch->looks.empty()) {
       watch->first = l;
-      if (l.found && !watch->picture.empty()) Picture(ProgressDialog(), watch->picture);
+      if (l.found && !watch->picture.empty()) {
+        EXPECT_TRUE(KeepWindowPicture(ProgressDialog(), watch->picture));
+      }
+      if (watch->cancel) LetTheBarIntervalPass();
     }
     watch->looks.push_back(l);
-    return 0;
-  }
-  if (m == WM_TIMER && wp == kCancelTimer && watch && !watch->pressed) {
-    HWND d = ProgressDialog();
-    WIN32_FILE_ATTRIBUTE_DATA fa{};
-    // Pressed once data are on the disk and the bar has moved.
-    if (!d || !GetFileAttributesExW(watch->cancelWhenFile.c_str(), GetFileExInfoStandard, &fa) || fa.nFileSizeLow < watch->cancelAtBytes ||
-        SendMessageW(GetDlgItem(d, 608), PBM_GETPOS, 0, 0) < watch->cancelAtBar)
-      return 0;
-    watch->bytesAtCancel = fa.nFileSizeLow;
-    watch->atCancel = TakeLook(w);
-    if (!watch->picture.empty()) Picture(d, watch->picture);
-    watch->pressed = true;
-    KillTimer(w, kCancelTimer);
-    SendMessageW(d, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, 1)));
     return 0;
   }
   return DefWindowProcW(w, m, wp, lp);
@@ -219,21 +292,20 @@ bool WriteBigArchive(const std::wstring& path, const std::vector<std::pair<std::
 }
 
 // Extracts an archive of big stored members with `owner` as the client's
-// window and presses Cancel once `cancelWhen` (in out\) is being written.
+// window and presses Cancel at a draw of the bar once `cancelWhen` (in out\)
+// is being written.
 int CancelLongExtraction(EngineDll& dll, const TempDir& dir, HWND owner, Watch& watch,
                          const std::vector<std::pair<std::string, uint32_t>>& members, const std::wstring& cancelWhen,
-                         const std::wstring& picture, std::wstring* log, DWORD cancelAtBytes = 1) {
+                         const std::wstring& picture, std::wstring* log) {
   const std::wstring arc = dir.file(L"big.lzh");
   if (!WriteBigArchive(arc, members)) return -1;
   CreateDirectoryW(dir.file(L"out").c_str(), nullptr);
   watch.cancelWhenFile = dir.file(L"out\\" + cancelWhen);
   watch.picture = picture;
-  watch.cancelAtBytes = cancelAtBytes;
-  SetTimer(owner, kCancelTimer, 10, nullptr);
+  watch.cancel = true;
+  DialogHooks hooks;
   PostMessageW(owner, kLook, 0, 0);
-  const int r = dll.RunW(L"e -gm1 " + arc + L" " + dir.file(L"out") + L"\\", log, 65536, owner);
-  KillTimer(owner, kCancelTimer);
-  return r;
+  return dll.RunW(L"e -gm1 " + arc + L" " + dir.file(L"out") + L"\\", log, 65536, owner);
 }
 
 class ProgressWindow : public ::testing::Test {
@@ -388,7 +460,7 @@ TEST_F(ProgressWindow, TheLibrarysOwnBarDrawsItsValue) {
   EXPECT_EQ(SendMessageW(bar, 0x402, 453, 0), 0);  // returns the old value
   EXPECT_EQ(SendMessageW(bar, 0x402, 600, 0), 453);
   EXPECT_EQ(SendMessageW(bar, 0x402, 453, 0), 600);
-  Picture(bar, L"engine-bar");
+  EXPECT_TRUE(KeepWindowPicture(bar, L"engine-bar"));
   // Drawn into a bitmap of its own, out of reach of other windows.
   RECT rc{};
   GetClientRect(bar, &rc);
@@ -422,8 +494,10 @@ TEST_F(ProgressWindow, TheLibrarysOwnBarDrawsItsValue) {
   DestroyWindow(bar);
 }
 
-// With TotalBar the bar and the counter cover the whole command: in the
-// second of two equal members the bar stands past the middle.
+// With TotalBar the bar and the counter cover the whole command: every draw
+// of the bar stands for the finished members plus the bytes shown (without it,
+// for the member alone). Cancel once the counter reaches the second member
+// keeps the first and writes no second.
 TEST(ProgressWindowStyle, TotalBarCoversTheWholeCommand) {
   SetEngineDword(L"OVLZH32", L"TotalBar", 1);
   {
@@ -433,20 +507,27 @@ TEST(ProgressWindowStyle, TotalBarCoversTheWholeCommand) {
     HWND owner = MakeOwner();
     Watch watch;
     watch.owner = owner;
-    watch.cancelAtBar = 500;
+    watch.cancelAtCounter = L"[2/2]";
     g_watch = &watch;
+    constexpr uint32_t kMember = 16u << 20;
     std::wstring log;
-    const int r = CancelLongExtraction(fresh, dir, owner, watch, {{"first.bin", 48u << 20}, {"second.bin", 48u << 20}},
+    const int r = CancelLongExtraction(fresh, dir, owner, watch, {{"first.bin", kMember}, {"second.bin", kMember}},
                                        L"second.bin", L"", &log);
     g_watch = nullptr;
     DestroyWindow(owner);
     ASSERT_TRUE(watch.pressed) << "the extraction ended before Cancel could be pressed";
     EXPECT_EQ(r, 0x8020) << Utf8(log);
     EXPECT_EQ(watch.atCancel.counter, L"[2/2]");
-    // Half the bar reached before half of the second member was written.
-    EXPECT_GE(watch.atCancel.barPos, 500);
-    EXPECT_LT(watch.atCancel.barPos, 1000);
-    EXPECT_LT(watch.bytesAtCancel, 24u << 20);
+    bool inFirst = false;
+    for (const Draw& d : watch.draws) {
+      const uint64_t finished = d.counter == L"[2/2]" ? kMember : 0;
+      EXPECT_EQ(d.value, ov::progress_value(2ull * kMember, finished + d.bytes)) << Utf8(d.counter) << " " << d.bytes;
+      if (d.counter == L"[1/2]") {
+        inFirst = true;
+        EXPECT_LE(d.value, 500);
+      }
+    }
+    EXPECT_TRUE(inFirst) << "no draw of the bar in the first member";
     EXPECT_TRUE(dir.exists(L"out\\first.bin"));
     EXPECT_FALSE(dir.exists(L"out\\second.bin"));
   }

@@ -132,85 +132,9 @@ struct Seen {
   RECT rect{};
 };
 
-// The windows on the display other than w (every process's).
-struct Others {
-  HWND self;
-  std::vector<RECT> rects;
-};
-
-BOOL CALLBACK CollectOthers(HWND w, LPARAM p) {
-  auto* o = reinterpret_cast<Others*>(p);
-  RECT r{};
-  if (w != o->self && IsWindowVisible(w) && GetWindowRect(w, &r) && r.right > r.left) o->rects.push_back(r);
-  return TRUE;
-}
-
-// A place of the screen where a cx × cy window covers no other window (the
-// window's own place when there is none).
-POINT FreePlace(HWND w, int cx, int cy, POINT home) {
-  Others o{w, {}};
-  EnumWindows(CollectOthers, reinterpret_cast<LPARAM>(&o));
-  const int sx = GetSystemMetrics(SM_CXSCREEN), sy = GetSystemMetrics(SM_CYSCREEN);
-  for (int y = 0; y + cy <= sy; y += 32) {
-    for (int x = 0; x + cx <= sx; x += 32) {
-      const RECT c{x, y, x + cx, y + cy};
-      bool clear = true;
-      for (const RECT& r : o.rects) {
-        RECT i{};
-        if (IntersectRect(&i, &c, &r)) {
-          clear = false;
-          break;
-        }
-      }
-      if (clear) return POINT{x, y};
-    }
-  }
-  return home;
-}
-
-// Keeps a picture of a window as a BMP file, copied from the screen. The
-// window is moved for it to a place where no other window covers it (tests
-// run side by side on one display), and taken back afterwards; the test
-// processes take turns.
+// Keeps a picture of a dialog, drawn from the dialog itself.
 void Picture(HWND w, const std::string& name) {
-  RECT home{};
-  GetWindowRect(w, &home);
-  const int cx = home.right - home.left, cy = home.bottom - home.top;
-  if (cx <= 0 || cy <= 0) return;
-  HANDLE turn = CreateMutexW(nullptr, FALSE, L"OvDialogPictureTurn");
-  if (turn) WaitForSingleObject(turn, 15000);
-  const POINT at = FreePlace(w, cx, cy, POINT{home.left, home.top});
-  SetWindowPos(w, HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-  Sleep(200);
-  RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  Sleep(300);
-  RECT r{};
-  GetWindowRect(w, &r);
-  ovtest::SaveScreenPicture(r, ovtest::PictureDir() + L"\\" + std::wstring(name.begin(), name.end()) + L".bmp");
-  SetWindowPos(w, HWND_NOTOPMOST, home.left, home.top, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-  if (turn) {
-    ReleaseMutex(turn);
-    CloseHandle(turn);
-  }
-}
-
-struct FindDialog {
-  const std::vector<HWND>* skip;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK FindProc(HWND w, LPARAM p) {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  wchar_t cls[64] = {};
-  GetClassNameW(w, cls, 64);
-  auto* fd = reinterpret_cast<FindDialog*>(p);
-  if (pid == GetCurrentProcessId() && IsWindowVisible(w) && std::wstring(cls) == L"#32770" &&
-      std::find(fd->skip->begin(), fd->skip->end(), w) == fd->skip->end()) {
-    fd->found = w;
-    return FALSE;
-  }
-  return TRUE;
+  EXPECT_TRUE(ovtest::KeepWindowPicture(w, std::wstring(name.begin(), name.end()))) << name;
 }
 
 // The longest text of a child that is no button: a message box's message.
@@ -231,12 +155,14 @@ HWND NameField(HWND d) {
   return nullptr;
 }
 
-// Answers the engine's dialogs from a second thread: the n-th dialog gets
-// answers[n]. Dialogs beyond the list are closed (Cancel, else No, else OK),
-// so that no command can be left waiting.
+// Answers the engine's dialogs from a second thread: the n-th dialog that
+// the engine's thread (the one that made the driver) shows gets answers[n].
+// Dialogs beyond the list are closed (Cancel, else No, else OK), so that no
+// command can be left waiting.
 class Driver {
  public:
-  explicit Driver(std::vector<Answer> answers) : answers_(std::move(answers)), thread_([this] { run(); }) {}
+  explicit Driver(std::vector<Answer> answers)
+      : answers_(std::move(answers)), engineThread_(GetCurrentThreadId()), thread_([this] { run(); }) {}
   ~Driver() { finish(); }
   // Stops answering; seen is complete afterwards.
   void finish() {
@@ -246,25 +172,16 @@ class Driver {
   std::vector<Seen> seen;
 
  private:
-  static bool Closes(HWND d) {
-    for (int i = 0; i < 100 && IsWindow(d) && IsWindowVisible(d); ++i) Sleep(10);
-    return !IsWindow(d) || !IsWindowVisible(d);
-  }
+  static bool Closes(HWND d) { return ovtest::WaitUntilGone(d, 10000); }
   static void Command(HWND d, int id) {
     PostMessageW(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
   }
   void run() {
     while (!done_) {
-      FindDialog fd{&handled_};
-      EnumWindows(FindProc, reinterpret_cast<LPARAM>(&fd));
-      if (!fd.found) {
-        Sleep(20);
-        continue;
-      }
-      HWND d = fd.found;
-      Sleep(100);  // let it finish its layout
-      // A window of the previous command may still be on its way out.
-      if (!IsWindow(d) || !IsWindowVisible(d) || Text(d).empty()) continue;
+      HWND d = ovtest::WaitForThreadWindow(engineThread_, L"#32770", L"", 50, &handled_);
+      // Answered once it has finished its set-up; a window of the previous
+      // command may still be on its way out.
+      if (!d || !ovtest::WaitUntilIdle(d) || !IsWindowVisible(d) || Text(d).empty()) continue;
       handled_.push_back(d);
       seen.push_back(Look(d));
       const size_t n = seen.size() - 1;
@@ -332,6 +249,7 @@ class Driver {
   }
 
   std::vector<Answer> answers_;
+  const DWORD engineThread_;
   std::vector<HWND> handled_;
   std::atomic<bool> done_{false};
   std::thread thread_;
@@ -409,6 +327,7 @@ class QuestionDialogs : public ::testing::Test {
     dir_.write(L"out\\" + name, bytes);
     MakeOld(dir_.file(L"out\\" + name));
   }
+  void EveryVariant(bool japanese);
   ovtest::EngineDll dll_;
   ovtest::TempDir dir_;
 };
@@ -926,9 +845,9 @@ TEST_F(QuestionDialogs, MessageBoxesInJapanese) {
   EXPECT_EQ(seen[0].caption, Builtin(2101, true));
 }
 
-// Every variant in both languages: caption, choices and a picture each. The
+// Every variant in one language: caption, choices and a picture each. The
 // texts come from the built-in message table.
-TEST_F(QuestionDialogs, EveryVariantInBothLanguages) {
+void QuestionDialogs::EveryVariant(bool japanese) {
   struct Variant {
     const char* name;
     uint32_t caption;
@@ -943,7 +862,7 @@ TEST_F(QuestionDialogs, EveryVariantInBothLanguages) {
   u16string rooted = u16string(reinterpret_cast<const char16_t*>(dir_.path().substr(2).c_str())) + u"\\r.txt";
   for (char16_t& c : rooted)
     if (c == u'\\') c = u'/';
-  for (bool japanese : {false, true}) {
+  {
     for (const Variant& v : kVariants) {
       SCOPED_TRACE(std::string(v.name) + (japanese ? " ja" : " en"));
       ovtest::TempDir dir;
@@ -1004,6 +923,11 @@ TEST_F(QuestionDialogs, EveryVariantInBothLanguages) {
     }
   }
 }
+
+TEST_F(QuestionDialogs, EveryVariantInEnglish) { EveryVariant(false); }
+
+// Named for the run with a Japanese dialog font.
+TEST_F(QuestionDialogs, EveryVariantInJapanese) { EveryVariant(true); }
 
 }  // namespace
 
