@@ -21,8 +21,9 @@ struct WindowPicture {
   POINT clientOrigin{};           // the client area's place in the picture
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
-// Draws the window into a bitmap (PrintWindow) and keeps it as a BMP file in PictureDir().
-WindowPicture KeepWindowPicture(HWND window, const std::wstring& fileName);
+// Draws the window into a bitmap and keeps it as a BMP file in PictureDir(); the pixels come back
+// for tests that check what was drawn.
+WindowPicture KeepWindowPixels(HWND window, const std::wstring& fileName);
 
 std::wstring ClipboardText();
 // Presses the dialog's button and reads the clipboard text it put there;

@@ -53,7 +53,7 @@ void PrintInto(HWND window, HDC into, int x, int y, int cx, int cy, UINT what) {
 
 // The client area and every child drawn by the windows themselves, under a
 // caption bar drawn by the system for the window.
-WindowPicture KeepWindowPicture(HWND window, const std::wstring& fileName) {
+WindowPicture KeepWindowPixels(HWND window, const std::wstring& fileName) {
   WindowPicture p;
   RECT client;
   GetClientRect(window, &client);

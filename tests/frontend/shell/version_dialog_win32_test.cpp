@@ -137,7 +137,7 @@ TEST_F(VersionDialogTest, PicturesOfBothFormsInEnglishAndJapanese) {
         header = ControlRect(dialog, orvel::kVerHeaderField);
         GetWindowRect(dialog, &window);
         UpdateWindow(dialog);
-        shot = ovtest::KeepWindowPicture(dialog, name);
+        shot = ovtest::KeepWindowPixels(dialog, name);
       });
       EXPECT_EQ(orvel::ShowVersionDialog(nullptr), 1);
       ASSERT_GT(shot.width, 0);
@@ -201,7 +201,7 @@ TEST_F(VersionDialogTest, FailureFormReportsTheMissingLibrariesAndCopiesTheRepor
               std::wstring::npos);
     EXPECT_EQ(ValueOf(dialog, L"ovlzh32.dll"), L": denied.");  // its ignore setting is on
     copied = ovtest::CopiedByButton(dialog, orvel::kVerCopyButton);
-    ovtest::KeepWindowPicture(dialog, L"version_dialog_failure_E.bmp");
+    ovtest::KeepWindowPixels(dialog, L"version_dialog_failure_E.bmp");
   });
   EXPECT_EQ(orvel::ShowStartupFailureDialog(), 1);
   std::wstring report;
