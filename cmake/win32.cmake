@@ -150,3 +150,6 @@ add_dependencies(add_memory_bench_win32 ovlzh32)
 # Resource scripts included by the main ones are not scanned for changes.
 file(GLOB OV_ENGINE_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/ovlzh32_*.rc ${CMAKE_SOURCE_DIR}/resources/*.cur)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/ovlzh32.rc PROPERTIES OBJECT_DEPENDS "${OV_ENGINE_RC_PARTS}")
+file(GLOB OV_ORVEL_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/orvel_*.rc ${CMAKE_SOURCE_DIR}/resources/orvel*.bmp
+     ${CMAKE_SOURCE_DIR}/resources/orvel*.cur ${CMAKE_SOURCE_DIR}/resources/orvel.ico)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/orvel.rc PROPERTIES OBJECT_DEPENDS "${OV_ORVEL_RC_PARTS}")
