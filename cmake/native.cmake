@@ -67,3 +67,10 @@ if(benchmark_FOUND)
     target_compile_options(${bname} PRIVATE -O2)
   endforeach()
 endif()
+
+# Orvel's OS-free window rules (command table, menu states, layout) in the native tests.
+set(OV_FRONTEND_WINDOW_CORE_SOURCES
+    ${CMAKE_SOURCE_DIR}/frontend/shell/settings_table.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/command_table.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/menu_state.cpp)
+target_sources(ov_core_tests PRIVATE ${OV_FRONTEND_WINDOW_CORE_SOURCES})
