@@ -68,9 +68,12 @@ if(benchmark_FOUND)
   endforeach()
 endif()
 
-# Orvel's OS-free window rules (command table, menu states, layout) in the native tests.
+# Orvel's OS-free window rules (command table, menu states, layout, columns, title) in the native tests.
 set(OV_FRONTEND_WINDOW_CORE_SOURCES
     ${CMAKE_SOURCE_DIR}/frontend/shell/settings_table.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/command_table.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/menu_state.cpp)
+    ${CMAKE_SOURCE_DIR}/frontend/window/menu_state.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/window_layout.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/list_columns.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/window_title.cpp)
 target_sources(ov_core_tests PRIVATE ${OV_FRONTEND_WINDOW_CORE_SOURCES})
