@@ -75,5 +75,6 @@ set(OV_FRONTEND_WINDOW_CORE_SOURCES
     ${CMAKE_SOURCE_DIR}/frontend/window/menu_state.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/window_layout.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/list_columns.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/window_title.cpp)
+    ${CMAKE_SOURCE_DIR}/frontend/window/window_title.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_buttons.cpp)
 target_sources(ov_core_tests PRIVATE ${OV_FRONTEND_WINDOW_CORE_SOURCES})

@@ -153,3 +153,19 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/ovlzh32.rc PROPERTIES 
 file(GLOB OV_ORVEL_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/orvel_*.rc ${CMAKE_SOURCE_DIR}/resources/orvel*.bmp
      ${CMAKE_SOURCE_DIR}/resources/orvel*.cur ${CMAKE_SOURCE_DIR}/resources/orvel.ico)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/orvel.rc PROPERTIES OBJECT_DEPENDS "${OV_ORVEL_RC_PARTS}")
+
+# ---- Orvel's window layer in the Win32 tests: its rules and own controls ----
+set(OV_FRONTEND_WINDOW_TEST_SOURCES
+    ${CMAKE_SOURCE_DIR}/frontend/window/command_table.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/menu_state.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/window_layout.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/list_columns.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/window_title.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_buttons.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/status_bar_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/progress_bar_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/own_toolbar_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/own_header_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/select_all_strip_win32.cpp)
+target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_WINDOW_TEST_SOURCES})
