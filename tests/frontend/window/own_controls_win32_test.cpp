@@ -16,6 +16,7 @@
 #include "frontend/window/toolbar.h"
 #include "frontend/window/toolbar_buttons.h"
 #include "support/gui.h"
+#include "frontend/window/window_picture.h"
 
 namespace orvel {
 namespace {
@@ -89,50 +90,6 @@ class OwnControls : public ::testing::Test {
   HWND parent_ = nullptr;
 };
 
-// The window drawn by itself (WM_PRINT), kept as a BMP in the picture folder;
-// the pixels come back as COLORREFs, row by row from the top.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<COLORREF> pixels;
-  COLORREF at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-
-Picture DrawPicture(HWND window, const wchar_t* name) {
-  RECT rc;
-  GetWindowRect(window, &rc);
-  Picture p;
-  p.width = rc.right - rc.left;
-  p.height = rc.bottom - rc.top;
-  BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), p.width, -p.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  PrintWindow(window, dc, 0);
-  GdiFlush();
-  const DWORD* px = static_cast<const DWORD*>(bits);
-  for (int i = 0; i < p.width * p.height; ++i) p.pixels.push_back(RGB(px[i] >> 16 & 0xFF, px[i] >> 8 & 0xFF, px[i] & 0xFF));
-  // Bottom-up 32-bit BMP file.
-  std::wstring file = ovtest::PictureDir() + L"\\" + name + L".bmp";
-  HANDLE f = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (f != INVALID_HANDLE_VALUE) {
-    DWORD size = static_cast<DWORD>(p.width * p.height * 4), done = 0;
-    BITMAPFILEHEADER fh{0x4D42, 14 + 40 + size, 0, 0, 14 + 40};
-    BITMAPINFOHEADER ih = bi.bmiHeader;
-    ih.biHeight = p.height;
-    WriteFile(f, &fh, sizeof fh, &done, nullptr);
-    WriteFile(f, &ih, sizeof ih, &done, nullptr);
-    for (int y = p.height - 1; y >= 0; --y) WriteFile(f, px + y * p.width, p.width * 4, &done, nullptr);
-    CloseHandle(f);
-  }
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
-  return p;
-}
 
 LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
 

@@ -1,0 +1,52 @@
+// The list main window ("OvListMainWind", `ListMainWindProc`, child 510 of
+// the main window): a header (511, "SysHeader32" or the own
+// "OvSysHeaderWind") over an owner-drawn list box (512) showing a page of
+// `MemberEntry` lines in six columns.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/window/list_columns.h"
+
+namespace orvel {
+
+inline constexpr wchar_t kListWindowClass[] = L"OvListMainWind";
+inline constexpr int kListWindowId = 510;
+inline constexpr int kListBoxId = 512;
+
+// Calls out of the list window into the member list and the main window.
+struct ListWindowHooks {
+  void (*headerClick)(int column) = nullptr;  // column 1 to 6
+  void (*selectionChanged)() = nullptr;
+};
+void SetListWindowHooks(const ListWindowHooks& hooks);
+
+struct ListWindowOptions {
+  bool commonHeader = false;  // "SysHeader32" when the common controls are in use
+  bool newShell = true;       // client edge, else a plain border
+  int stripWidth = 14;
+  HFONT font = nullptr;
+};
+
+bool RegisterListWindowClass(HINSTANCE instance);
+HWND CreateListWindow(HWND parent, HINSTANCE instance, const RECT& place, const ListWindowOptions& options);
+
+HWND ListBoxOf(HWND listWindow);
+HWND HeaderOf(HWND listWindow);
+
+// A new list font: row height, header font and column widths follow.
+void SetListFont(HWND listWindow, HFONT font);
+// The widest name (pixels) and the largest size as shown size columns 1 and 2.
+void SetListColumnFigures(HWND listWindow, int widestName, const std::wstring& largestSizeText);
+// Replaces the page shown by these lines.
+void ShowListLines(HWND listWindow, const std::vector<std::wstring>& lines);
+// Paint switches: the folder filter's blue path, names in lower case.
+void SetListFilterActive(HWND listWindow, bool active);
+void SetListToLower(HWND listWindow, bool toLower);
+
+ColumnWidths ListColumnWidths(HWND listWindow);
+int ListRowHeight(HWND listWindow);
+
+}  // namespace orvel

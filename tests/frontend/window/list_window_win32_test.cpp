@@ -1,0 +1,132 @@
+// The list window painting a page of member lines: columns, colours by
+// attribute, selection and the filter's blue path, checked in a picture
+// drawn from the window itself.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/window/list_window.h"
+#include "frontend/window/toolbar.h"
+#include "support/gui.h"
+#include "frontend/window/window_picture.h"
+
+namespace orvel {
+namespace {
+
+std::wstring MemberLine(const wchar_t* size, const wchar_t* attributes, const wchar_t* name, int sequence) {
+  wchar_t line[600];
+  swprintf(line, 600, L"%18.18ls %04u/%02u/%02u %02u:%02u:%02u %3u.%1u%% %-18.18ls %7u %-6.6ls %ls", size, 2024u, 5u,
+           6u, 7u, 8u, 9u, 45u, 3u, L"-lh5-", static_cast<unsigned>(sequence), attributes, name);
+  return line;
+}
+
+std::vector<int> g_clicks;
+void RecordClick(int column) { g_clicks.push_back(column); }
+
+
+
+class ListWindow : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    instance_ = GetModuleHandleW(nullptr);
+    InitCommonControls();
+    ASSERT_TRUE(RegisterOwnControlClasses(instance_));
+    ASSERT_TRUE(RegisterListWindowClass(instance_));
+    parent_ = CreateWindowExW(0, L"STATIC", L"list window test", WS_OVERLAPPEDWINDOW, 0, 0, 760, 260, nullptr,
+                              nullptr, instance_, nullptr);
+    ASSERT_NE(parent_, nullptr);
+    ShowWindow(parent_, SW_SHOWNOACTIVATE);
+    ListWindowOptions options;
+    options.commonHeader = GetParam();
+    list_ = CreateListWindow(parent_, instance_, {14, 0, 740, 220}, options);
+    ASSERT_NE(list_, nullptr);
+    g_clicks.clear();
+    SetListWindowHooks({RecordClick, nullptr});
+  }
+  void TearDown() override {
+    SetListWindowHooks({});
+    if (parent_) DestroyWindow(parent_);
+  }
+  HINSTANCE instance_ = nullptr;
+  HWND parent_ = nullptr;
+  HWND list_ = nullptr;
+};
+
+TEST_P(ListWindow, PaintsColumnsColoursAndTheFilteredPath) {
+  HWND header = HeaderOf(list_);
+  EXPECT_EQ(ovtest::WindowClass(header), GetParam() ? L"SysHeader32" : L"OvSysHeaderWind");
+  EXPECT_EQ(GetDlgCtrlID(header), 511);
+  EXPECT_EQ(GetDlgCtrlID(ListBoxOf(list_)), 512);
+  EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 6);
+
+  std::vector<std::wstring> lines = {
+      MemberLine(L"1,234", L"---w-", L"dir\\sub\\file.txt", 1),
+      MemberLine(L"12", L"-shw-", L"boot.sys", 2),
+      MemberLine(L"99,999", L"--hw-", L"dir\\hidden.dat", 3),
+      MemberLine(L"5", L"---r-", L"readme.txt", 4),
+  };
+  ShowListLines(list_, lines);
+  SetListFilterActive(list_, true);
+  HWND box = ListBoxOf(list_);
+  EXPECT_EQ(SendMessageW(box, LB_GETCOUNT, 0, 0), 4);
+  SendMessageW(box, LB_SETSEL, TRUE, 2);
+  SetFocus(box);
+  ASSERT_EQ(GetFocus(), box);
+
+  int row = ListRowHeight(list_);
+  ColumnWidths w = ListColumnWidths(list_);
+  int pathLeft = w[0] + w[1] + w[2] + w[3] + w[4];
+  RECT clientRc;
+  GetClientRect(box, &clientRc);
+  Picture p = DrawPicture(box, GetParam() ? L"list_window_common_header" : L"list_window_own_header");
+  auto rowRect = [&](int i, int left, int right) { return RECT{left, i * row, right, (i + 1) * row}; };
+  const COLORREF blue = 0xFF0000;
+  // The filter paints the folder part blue; a line without a folder has no blue.
+  EXPECT_GT(p.Count(rowRect(0, pathLeft, clientRc.right), blue), 5);
+  EXPECT_EQ(p.Count(rowRect(1, pathLeft, clientRc.right), blue), 0);
+  // The system file's name shows in the system colour, the read-only one in green.
+  EXPECT_GT(p.Count(rowRect(1, 0, w[0]), 0x800080), 5);
+  EXPECT_GT(p.Count(rowRect(3, 0, w[0]), 0x008000), 5);
+  // The selected hidden line keeps its attribute colour as background.
+  EXPECT_EQ(p.at(pathLeft - 3, 2 * row + row / 2), static_cast<COLORREF>(0x800000));
+  EXPECT_EQ(p.at(pathLeft - 3, 0 * row + row / 2), GetSysColor(COLOR_WINDOW));
+
+  // Without the focus the selection is a hollow frame.
+  SetFocus(parent_);
+  Picture hollow = DrawPicture(box, GetParam() ? L"list_window_common_unfocused" : L"list_window_own_unfocused");
+  EXPECT_EQ(hollow.at(pathLeft - 3, 2 * row + row / 2), GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(hollow.at(pathLeft - 3, 2 * row), GetSysColor(COLOR_HIGHLIGHT));
+}
+
+TEST_P(ListWindow, HeaderClicksAndDividerDragsReachTheList) {
+  HWND header = HeaderOf(list_);
+  // The own header is driven by its mouse messages; the common one by the notification it sends.
+  NMHEADERW nm{};
+  nm.hdr = {header, 511, HDN_ITEMCLICKW};
+  nm.iItem = 2;
+  SendMessageW(list_, WM_NOTIFY, 511, reinterpret_cast<LPARAM>(&nm));
+  HDITEMW item{};
+  item.mask = HDI_WIDTH;
+  item.cxy = 77;
+  nm.hdr.code = HDN_ENDTRACKW;
+  nm.iItem = 4;
+  nm.pitem = &item;
+  SendMessageW(list_, WM_NOTIFY, 511, reinterpret_cast<LPARAM>(&nm));
+  EXPECT_EQ(g_clicks, std::vector<int>{3});
+  EXPECT_EQ(ListColumnWidths(list_)[4], 77);
+  // A resize recomputes the name column but keeps the dragged width.
+  int before = ListColumnWidths(list_)[0];
+  MoveWindow(list_, 14, 0, 200, 220, TRUE);
+  EXPECT_LT(ListColumnWidths(list_)[0], before);
+  EXPECT_EQ(ListColumnWidths(list_)[4], 77);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, ListWindow, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "CommonHeader" : "OwnHeader"; });
+
+}  // namespace
+}  // namespace orvel
