@@ -163,6 +163,7 @@ set(OV_FRONTEND_WINDOW_TEST_SOURCES
     ${CMAKE_SOURCE_DIR}/frontend/window/window_title.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_buttons.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/list_line.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/list_keys.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/list_window_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/menu_update_win32.cpp

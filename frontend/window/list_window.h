@@ -20,6 +20,10 @@ inline constexpr int kListBoxId = 512;
 struct ListWindowHooks {
   void (*headerClick)(int column) = nullptr;  // column 1 to 6
   void (*selectionChanged)() = nullptr;
+  bool (*pagingKey)(UINT key) = nullptr;      // true: the key changed the page and is consumed
+  void (*openSelection)() = nullptr;          // double click: view or edit
+  void (*viewSelection)() = nullptr;          // Enter
+  void (*askProgram)() = nullptr;             // the program choice (command 207)
 };
 void SetListWindowHooks(const ListWindowHooks& hooks);
 
@@ -45,6 +49,15 @@ void ShowListLines(HWND listWindow, const std::vector<std::wstring>& lines);
 // Paint switches: the folder filter's blue path, names in lower case.
 void SetListFilterActive(HWND listWindow, bool active);
 void SetListToLower(HWND listWindow, bool toLower);
+
+// The settings the list box's keys and mouse buttons follow.
+struct ListBehaviour {
+  bool multiSelectMode = false;    // "MultiSelectMode"
+  bool moveSel = false;            // "MoveSel"
+  bool rightButtonClick = false;   // "RightButtonClick"
+  bool archiveOpen = false;
+};
+void SetListBehaviour(HWND listWindow, const ListBehaviour& behaviour);
 
 ColumnWidths ListColumnWidths(HWND listWindow);
 int ListRowHeight(HWND listWindow);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "frontend/window/list_keys.h"
 #include "frontend/window/list_line.h"
 #include "frontend/window/own_header.h"
 #include "frontend/window/win_handles.h"
@@ -21,6 +22,7 @@ struct ListRecord {
   ColumnWidths widths{};
   bool filterActive = false;
   bool toLower = false;
+  ListBehaviour behaviour;
   WNDPROC listBoxProc = nullptr;
 };
 
@@ -107,12 +109,102 @@ void InsertColumns(ListRecord& r) {
   }
 }
 
+void NotifySelectionChange(HWND box) {
+  SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(kListBoxId, LBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+}
+
+void ToggleLine(HWND box, int line) {
+  BOOL selected = SendMessageW(box, LB_GETSEL, line, 0) > 0;
+  SendMessageW(box, LB_SETSEL, !selected, line);
+  NotifySelectionChange(box);
+}
+
+bool Held(int key) { return GetKeyState(key) < 0; }
+
+ListKey KeyOf(WPARAM vk) {
+  switch (vk) {
+    case VK_PRIOR: return ListKey::kPageUp;
+    case VK_NEXT: return ListKey::kPageDown;
+    case VK_HOME: return ListKey::kHome;
+    case VK_END: return ListKey::kEnd;
+    case VK_UP: return ListKey::kUp;
+    case VK_DOWN: return ListKey::kDown;
+    default: return ListKey::kOther;
+  }
+}
+
+int VisibleRows(HWND box, const ListRecord& r) {
+  RECT rc;
+  GetClientRect(box, &rc);
+  return r.rowHeight > 0 ? rc.bottom / r.rowHeight : 1;
+}
+
+int LineCount(HWND box) { return static_cast<int>(SendMessageW(box, LB_GETCOUNT, 0, 0)); }
+int Caret(HWND box) { return static_cast<int>(SendMessageW(box, LB_GETCARETINDEX, 0, 0)); }
+
+// True when the key was handled here.
+bool OnListKeyDown(HWND box, ListRecord& r, WPARAM vk) {
+  if (Hooks().pagingKey && Hooks().pagingKey(static_cast<UINT>(vk))) return true;
+  if (!r.behaviour.multiSelectMode || Held(VK_SHIFT)) return false;
+  int caret = MultiSelectCaret(KeyOf(vk), Caret(box), LineCount(box), VisibleRows(box, r));
+  if (caret < 0) return false;
+  SendMessageW(box, LB_SETCARETINDEX, caret, FALSE);
+  return true;
+}
+
+bool OnListChar(HWND box, ListRecord& r, WPARAM ch) {
+  if (ch == VK_RETURN) {
+    if (Hooks().viewSelection) Hooks().viewSelection();
+    return true;
+  }
+  if (ch != L' ' || !r.behaviour.multiSelectMode || LineCount(box) <= 0) return false;
+  int caret = Caret(box);
+  ToggleLine(box, caret);
+  bool modified = Held(VK_SHIFT) || Held(VK_CONTROL);
+  if (!modified && r.behaviour.moveSel && caret + 1 < LineCount(box))
+    SendMessageW(box, LB_SETCARETINDEX, caret + 1, FALSE);
+  return true;
+}
+
+void OnListRightButton(HWND box, ListRecord& r, LPARAM lParam) {
+  if (!r.behaviour.rightButtonClick) {
+    if (Hooks().askProgram) Hooks().askProgram();
+    return;
+  }
+  if (!r.behaviour.archiveOpen) return;
+  int top = static_cast<int>(SendMessageW(box, LB_GETTOPINDEX, 0, 0));
+  int line = LineAtPoint(top, static_cast<short>(HIWORD(lParam)), r.rowHeight, LineCount(box));
+  if (line < 0) return;
+  ToggleLine(box, line);
+  SendMessageW(box, LB_SETCARETINDEX, line, FALSE);
+}
+
+}  // namespace
+
+// The list box's keys and mouse buttons in the program's own styles.
 extern "C" __attribute__((force_align_arg_pointer)) LRESULT CALLBACK MyListBoxWindProc(HWND box, UINT message,
                                                                                        WPARAM wParam,
                                                                                        LPARAM lParam) {
-  ListRecord* r = Record(GetParent(box));
-  return CallWindowProcW(r->listBoxProc, box, message, wParam, lParam);
+  ListRecord& r = *Record(GetParent(box));
+  switch (message) {
+    case WM_KEYDOWN:
+      if (OnListKeyDown(box, r, wParam)) return 0;
+      break;
+    case WM_CHAR:
+      if (OnListChar(box, r, wParam)) return 0;
+      break;
+    case WM_RBUTTONDOWN:
+      OnListRightButton(box, r, lParam);
+      return 0;
+    case WM_RBUTTONUP:
+      return 0;
+    default:
+      break;
+  }
+  return CallWindowProcW(r.listBoxProc, box, message, wParam, lParam);
 }
+
+namespace {
 
 LRESULT OnCreate(HWND window, const CREATESTRUCTW& cs) {
   ListRecord& r = *Record(window);
@@ -276,6 +368,9 @@ LRESULT OnCommand(HWND window, WPARAM wParam) {
     case LBN_SELCHANGE:
       if (Hooks().selectionChanged) Hooks().selectionChanged();
       break;
+    case LBN_DBLCLK:
+      if (Hooks().openSelection) Hooks().openSelection();
+      break;
     default:
       break;
   }
@@ -379,6 +474,8 @@ void SetListToLower(HWND listWindow, bool toLower) {
   Record(listWindow)->toLower = toLower;
   InvalidateRect(Record(listWindow)->listBox, nullptr, FALSE);
 }
+
+void SetListBehaviour(HWND listWindow, const ListBehaviour& behaviour) { Record(listWindow)->behaviour = behaviour; }
 
 ColumnWidths ListColumnWidths(HWND listWindow) { return Record(listWindow)->widths; }
 int ListRowHeight(HWND listWindow) { return Record(listWindow)->rowHeight; }

@@ -125,6 +125,58 @@ TEST_P(ListWindow, HeaderClicksAndDividerDragsReachTheList) {
   EXPECT_EQ(ListColumnWidths(list_)[4], 77);
 }
 
+int g_selectionChanges = 0;
+int g_programRequests = 0;
+
+TEST_P(ListWindow, MultiSelectKeysMoveTheCaretAndSpaceSelects) {
+  std::vector<std::wstring> lines;
+  for (int i = 0; i < 6; ++i) lines.push_back(MemberLine(L"1", L"---w-", (L"f" + std::to_wstring(i)).c_str(), i + 1));
+  ShowListLines(list_, lines);
+  HWND box = ListBoxOf(list_);
+  SetFocus(box);
+  g_selectionChanges = g_programRequests = 0;
+  SetListWindowHooks({RecordClick, [] { ++g_selectionChanges; }, nullptr, nullptr, nullptr, [] { ++g_programRequests; }});
+  SetListBehaviour(list_, {true, true, true, true});
+  auto caret = [&] { return SendMessageW(box, LB_GETCARETINDEX, 0, 0); };
+  auto selected = [&] { return SendMessageW(box, LB_GETSELCOUNT, 0, 0); };
+
+  SendMessageW(box, WM_KEYDOWN, VK_DOWN, 0);
+  SendMessageW(box, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(caret(), 2);
+  EXPECT_EQ(selected(), 0);
+  SendMessageW(box, WM_CHAR, L' ', 0);
+  EXPECT_GT(SendMessageW(box, LB_GETSEL, 2, 0), 0);
+  EXPECT_EQ(caret(), 3);  // "MoveSel" moves on
+  EXPECT_EQ(g_selectionChanges, 1);
+  SendMessageW(box, WM_KEYDOWN, VK_END, 0);
+  EXPECT_EQ(caret(), 5);
+  SendMessageW(box, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(caret(), 5);
+  SendMessageW(box, WM_KEYDOWN, VK_HOME, 0);
+  EXPECT_EQ(caret(), 0);
+  EXPECT_EQ(selected(), 1);
+
+  // The right button toggles the line under the pointer.
+  int row = ListRowHeight(list_);
+  SendMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 4 * row + 2));
+  SendMessageW(box, WM_RBUTTONUP, 0, MAKELPARAM(20, 4 * row + 2));
+  EXPECT_GT(SendMessageW(box, LB_GETSEL, 4, 0), 0);
+  EXPECT_EQ(caret(), 4);
+  SendMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 40 * row));  // below the last line
+  EXPECT_EQ(selected(), 2);
+  // With "RightButtonClick" off it asks for the program choice instead.
+  SetListBehaviour(list_, {true, true, false, true});
+  SendMessageW(box, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 1 * row + 2));
+  EXPECT_EQ(g_programRequests, 1);
+  EXPECT_EQ(selected(), 2);
+
+  // With "MultiSelectMode" off the list box moves the selection itself.
+  SetListBehaviour(list_, {false, false, true, true});
+  SendMessageW(box, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(caret(), 5);
+  EXPECT_EQ(selected(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Headers, ListWindow, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "CommonHeader" : "OwnHeader"; });
 
