@@ -173,3 +173,10 @@ set(OV_FRONTEND_WINDOW_TEST_SOURCES
     ${CMAKE_SOURCE_DIR}/frontend/window/own_header_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/select_all_strip_win32.cpp)
 target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_WINDOW_TEST_SOURCES})
+
+# Paint speed of the list window with a full page: run under Wine by hand, never as a test.
+add_executable(list_paint_bench_win32 ${CMAKE_SOURCE_DIR}/bench/list_paint_bench_win32.cpp ${OV_FRONTEND_WINDOW_TEST_SOURCES})
+target_include_directories(list_paint_bench_win32 PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(list_paint_bench_win32 PRIVATE ${OV_WARNINGS} -O2)
+target_link_options(list_paint_bench_win32 PRIVATE ${OV_STATIC_LINK})
+target_link_libraries(list_paint_bench_win32 PRIVATE user32 gdi32 comctl32)
