@@ -170,6 +170,7 @@ set(OV_FRONTEND_WINDOW_TEST_SOURCES
     ${CMAKE_SOURCE_DIR}/frontend/window/status_bar_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/progress_bar_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/own_toolbar_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_images_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/own_header_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/select_all_strip_win32.cpp)
 target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_WINDOW_TEST_SOURCES})

@@ -15,7 +15,7 @@ namespace orvel {
 
 inline constexpr wchar_t kOwnToolbarClass[] = L"OvToolbarWind";
 inline constexpr int kToolbarId = 500;
-inline constexpr COLORREF kToolbarMaskColour = RGB(0xC0, 0xC0, 0xC0);
+inline constexpr int kRebarId = 502;
 
 bool RegisterOwnToolbarClass(HINSTANCE instance);
 

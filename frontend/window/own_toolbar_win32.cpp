@@ -9,6 +9,7 @@
 
 #include "frontend/window/mouse_leave.h"
 #include "frontend/window/own_control_base.h"
+#include "frontend/window/toolbar_images.h"
 
 namespace orvel {
 namespace {
@@ -76,51 +77,14 @@ int IndexOfCommand(const ToolbarRecord& r, WPARAM command) {
   return -1;
 }
 
-// The bitmap's pixels as 32-bit top-down rows.
-std::vector<DWORD> ReadPixels(HBITMAP bitmap, int* width, int* height) {
-  BITMAP info{};
-  if (!GetObjectW(bitmap, sizeof info, &info)) return {};
-  BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), info.bmWidth, -info.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  std::vector<DWORD> pixels(static_cast<size_t>(info.bmWidth) * info.bmHeight);
-  WindowDc screen(nullptr);
-  if (!GetDIBits(screen.get(), bitmap, 0, info.bmHeight, pixels.data(), &bi, DIB_RGB_COLORS)) return {};
-  *width = info.bmWidth;
-  *height = info.bmHeight;
-  return pixels;
-}
-
-DWORD ToDib(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
-
-HBITMAP MakeBitmap(const std::vector<DWORD>& pixels, int width, int height) {
-  BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP out = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (out && bits) std::copy(pixels.begin(), pixels.end(), static_cast<DWORD*>(bits));
-  return out;
-}
-
 bool AddStrip(ToolbarRecord& r, HBITMAP source, int count) {
-  int width = 0, height = 0;
-  std::vector<DWORD> pixels = ReadPixels(source, &width, &height);
-  if (pixels.empty()) return false;
-  const DWORD mask = ToDib(kToolbarMaskColour) & 0xFFFFFF;
-  const DWORD face = ToDib(GetSysColor(COLOR_BTNFACE));
-  const DWORD shadow = ToDib(GetSysColor(COLOR_BTNSHADOW));
-  const DWORD light = ToDib(GetSysColor(COLOR_BTNHIGHLIGHT));
-  std::vector<DWORD> normal(pixels.size()), grayed(pixels.size());
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    DWORD p = pixels[i] & 0xFFFFFF;
-    bool clear = p == mask;
-    int luminance = (((p >> 16) & 0xFF) * 30 + ((p >> 8) & 0xFF) * 59 + (p & 0xFF) * 11) / 100;
-    normal[i] = clear ? face : p;
-    grayed[i] = clear ? face : luminance < 160 ? shadow : luminance < 230 ? face : light;
-  }
+  BITMAP info{};
+  if (!GetObjectW(source, sizeof info, &info)) return false;
+  COLORREF face = GetSysColor(COLOR_BTNFACE);
   ImageStrip strip;
-  strip.normal.reset(MakeBitmap(normal, width, height));
-  strip.grayed.reset(MakeBitmap(grayed, width, height));
-  strip.count = count > 0 ? count : width / std::max(r.bitmapWidth, 1);
+  strip.normal.reset(ToolbarStripCopy(source, false, face));
+  strip.grayed.reset(ToolbarStripCopy(source, true, face));
+  strip.count = count > 0 ? count : info.bmWidth / std::max(r.bitmapWidth, 1);
   if (!strip.normal.get() || !strip.grayed.get()) return false;
   r.strips.push_back(std::move(strip));
   return true;

@@ -3,6 +3,7 @@
 // main window from the same table).
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 
 namespace orvel {
 
@@ -15,6 +16,23 @@ struct ToolbarOptions {
 
 // The own toolbar (id 500) across the top of parent, its buttons enabled.
 HWND CreateOwnToolbar(HWND parent, HINSTANCE instance, const ToolbarOptions& options);
+
+// The common-controls toolbar (id 500, with tooltips) and what it owns.
+// comctlVersion is major * 100 + minor: from 4.71 the toolbar is flat and sits
+// in a rebar (id 502, one band); from 4.70 its images are an image list with
+// a grayed twin for disabled buttons; before, the bitmap is added as 12
+// images. Notifications and commands go to parent in every case.
+struct CommonToolbar {
+  HWND rebar = nullptr;
+  HWND toolbar = nullptr;
+  HIMAGELIST images = nullptr;
+  HIMAGELIST grayed = nullptr;
+  HBITMAP bitmap = nullptr;  // the strip handed over before 4.70
+};
+CommonToolbar CreateCommonToolbar(HWND parent, HINSTANCE instance, const ToolbarOptions& options, int comctlVersion);
+// Destroys the windows and image lists (the toolbar is rebuilt after
+// "Use Large tool button" and colour changes).
+void DestroyCommonToolbar(CommonToolbar& bar);
 
 // Registers the program's own control classes: status bar, progress bar,
 // toolbar, header and the select-all strip.

@@ -87,6 +87,7 @@ class GdiObject {
   GdiObject(const GdiObject&) = delete;
   GdiObject& operator=(const GdiObject&) = delete;
   T get() const { return object_; }
+  T release() { return std::exchange(object_, nullptr); }
   void reset(T object = nullptr) {
     if (object_) DeleteObject(object_);
     object_ = object;

@@ -302,5 +302,50 @@ TEST_F(OwnControls, ToolbarDrawsTheProgramsImagesAndSendsCommands) {
   }
 }
 
+TEST_F(OwnControls, CommonToolbarByControlsVersion) {
+  INITCOMMONCONTROLSEX init{sizeof init, ICC_BAR_CLASSES | ICC_COOL_CLASSES};
+  ASSERT_TRUE(InitCommonControlsEx(&init));
+  HINSTANCE resources = ProgramResources();
+  struct Case {
+    int version;
+    bool rebar;
+    bool imageLists;
+  } cases[] = {{580, true, true}, {470, false, true}, {400, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    g_seen.clear();
+    CommonToolbar bar = CreateCommonToolbar(parent_, instance_, {false, false, false, resources}, c.version);
+    ASSERT_NE(bar.toolbar, nullptr);
+    EXPECT_EQ(ovtest::WindowClass(bar.toolbar), L"ToolbarWindow32");
+    EXPECT_EQ(GetDlgCtrlID(bar.toolbar), 500);
+    EXPECT_TRUE(GetWindowLongW(bar.toolbar, GWL_STYLE) & TBSTYLE_TOOLTIPS);
+    EXPECT_EQ(bar.rebar != nullptr, c.rebar);
+    if (c.rebar) {
+      EXPECT_EQ(ovtest::WindowClass(bar.rebar), L"ReBarWindow32");
+      EXPECT_EQ(GetDlgCtrlID(bar.rebar), 502);
+      EXPECT_EQ(GetParent(bar.toolbar), bar.rebar);
+      EXPECT_EQ(SendMessageW(bar.rebar, RB_GETBANDCOUNT, 0, 0), 1);
+    }
+    EXPECT_EQ(SendMessageW(bar.toolbar, TB_BUTTONCOUNT, 0, 0), static_cast<LRESULT>(kToolbarButtonCount));
+    if (c.imageLists) {
+      EXPECT_EQ(ImageList_GetImageCount(bar.images), 12);
+      EXPECT_EQ(ImageList_GetImageCount(bar.grayed), 12);
+    }
+    // A click on Open reaches the main window, also from inside the rebar.
+    RECT open{};
+    SendMessageW(bar.toolbar, TB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&open));
+    LPARAM mid = MAKELPARAM((open.left + open.right) / 2, (open.top + open.bottom) / 2);
+    SendMessageW(bar.toolbar, WM_LBUTTONDOWN, MK_LBUTTON, mid);
+    SendMessageW(bar.toolbar, WM_LBUTTONUP, 0, mid);
+    bool opened = false;
+    for (const Seen& s : g_seen) opened |= s.message == WM_COMMAND && s.code == 101;
+    EXPECT_TRUE(opened);
+    SendMessageW(bar.toolbar, TB_ENABLEBUTTON, 203, FALSE);
+    DrawPicture(bar.toolbar, (L"common_toolbar_" + std::to_wstring(c.version)).c_str());
+    DestroyCommonToolbar(bar);
+    EXPECT_EQ(bar.toolbar, nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace orvel
