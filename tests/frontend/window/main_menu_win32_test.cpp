@@ -11,6 +11,7 @@
 
 #include "frontend/window/command_table.h"
 #include "frontend/window/menu_update.h"
+#include "frontend/window/recent_menu_win32.h"
 
 namespace orvel {
 namespace {
@@ -174,6 +175,24 @@ TEST_F(ProgramResources, MenuStatesReachTheMenu) {
   ASSERT_TRUE(ToggleCommandSetting(*FindCommand(312), values));
   EXPECT_EQ(values.addingTimeCheck, 0);
   EXPECT_FALSE(ToggleCommandSetting(*FindCommand(203), values));
+}
+
+TEST_F(ProgramResources, FileMenuShowsTheRecentArchives) {
+  HMENU file = GetSubMenu(Menu(L"MainMenu_E"), 0);
+  ASSERT_NE(file, nullptr);
+  RecentList list{};
+  AddRecentArchive(list, L"C:\\Work\\Old.LZH", SameArchiveName);
+  AddRecentArchive(list, L"C:\\Work\\New.LZH", SameArchiveName);
+  AddRecentArchive(list, L"c:\\work\\old.lzh", SameArchiveName);
+  RebuildFileMenu(file, list, false);
+  EXPECT_EQ(GetMenuItemCount(file), 7 + 1 + 2);
+  wchar_t text[128] = L"";
+  GetMenuStringW(file, 111, text, 128, MF_BYCOMMAND);
+  EXPECT_STREQ(text, L"&1 c:\\work\\old.lzh");
+  GetMenuStringW(file, 112, text, 128, MF_BYCOMMAND);
+  EXPECT_STREQ(text, L"&2 c:\\work\\new.lzh");
+  RebuildFileMenu(file, list, true);
+  EXPECT_EQ(GetMenuItemCount(file), 7);
 }
 
 }  // namespace
