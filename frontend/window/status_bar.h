@@ -1,7 +1,7 @@
 // The own status bar ("OvStatusbarWind"), used without the common controls.
 // It understands the status-bar messages the program sends: SB_SETPARTS (up
 // to 10 parts), SB_SIMPLE, SB_GETRECT, SB_SETTEXT (with SBT_NOBORDERS) and
-// SB_GETTEXT; WM_GETFONT gives the font it was given with WM_SETFONT (the
+// SB_GETTEXT (and SB_GETPARTS, SB_ISSIMPLE); WM_GETFONT gives the font it was given with WM_SETFONT (the
 // list font).
 #pragma once
 #include <windows.h>

@@ -108,15 +108,23 @@ LRESULT OnSetText(HWND window, WPARAM w, LPARAM text) {
 
 LRESULT OnGetText(HWND window, WPARAM part, LPARAM buffer, bool lengthOnly) {
   StatusRecord& r = *Record(window);
-  if (part >= kOwnStatusMaxParts) return 0;
-  const std::wstring& text = r.texts[part];
+  bool simple = LOBYTE(part) == SB_SIMPLEID;
+  if (!simple && part >= kOwnStatusMaxParts) return 0;
+  const std::wstring& text = simple ? r.simpleText : r.texts[part];
   if (!lengthOnly && buffer) {
     // SB_GETTEXT gives no size: the caller's buffer holds the text as set.
     wchar_t* out = reinterpret_cast<wchar_t*>(buffer);
     std::copy(text.begin(), text.end(), out);
     out[text.size()] = 0;
   }
-  return MAKELRESULT(text.size(), r.types[part]);
+  return MAKELRESULT(text.size(), simple ? r.simpleType : r.types[part]);
+}
+
+LRESULT OnGetParts(HWND window, WPARAM count, LPARAM edges) {
+  StatusRecord& r = *Record(window);
+  int* out = reinterpret_cast<int*>(edges);
+  for (int i = 0; out && i < r.partCount && i < static_cast<int>(count); ++i) out[i] = r.edges[i];
+  return r.partCount;
 }
 
 LRESULT OnGetRect(HWND window, WPARAM part, LPARAM rect) {
@@ -184,6 +192,10 @@ OV_WINDOW_PROC StatusWindProc(HWND window, UINT message, WPARAM wParam, LPARAM l
       return OnSetParts(window, wParam, lParam);
     case SB_SIMPLE:
       return OnSimple(window, wParam);
+    case SB_ISSIMPLE:
+      return Record(window)->simple;
+    case SB_GETPARTS:
+      return OnGetParts(window, wParam, lParam);
     case SB_GETRECT:
       return OnGetRect(window, wParam, lParam);
     case SB_SETTEXTW:
