@@ -79,5 +79,7 @@ set(OV_FRONTEND_WINDOW_CORE_SOURCES
     ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_buttons.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/list_line.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/list_keys.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/recent_menu.cpp)
+    ${CMAKE_SOURCE_DIR}/frontend/window/recent_menu.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/drop_rule.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/sort_marks.cpp)
 target_sources(ov_core_tests PRIVATE ${OV_FRONTEND_WINDOW_CORE_SOURCES})

@@ -165,6 +165,8 @@ set(OV_FRONTEND_WINDOW_TEST_SOURCES
     ${CMAKE_SOURCE_DIR}/frontend/window/list_line.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/list_keys.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/recent_menu.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/drop_rule.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/sort_marks.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/recent_menu_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/list_window_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_win32.cpp

@@ -4,6 +4,7 @@
 // `MemberEntry` lines in six columns.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 #include <vector>
@@ -32,7 +33,11 @@ struct ListWindowOptions {
   bool newShell = true;       // client edge, else a plain border
   int stripWidth = 14;
   HFONT font = nullptr;
+  HIMAGELIST sortArrows = nullptr;  // the common header's arrows (4.70 and later); the caller owns it
 };
+
+// The arrows of the bitmap "starrow" (10 wide, mask colour 0xC0C0C0).
+HIMAGELIST LoadSortArrows(HINSTANCE resources);
 
 bool RegisterListWindowClass(HINSTANCE instance);
 HWND CreateListWindow(HWND parent, HINSTANCE instance, const RECT& place, const ListWindowOptions& options);
@@ -58,6 +63,10 @@ struct ListBehaviour {
   bool archiveOpen = false;
 };
 void SetListBehaviour(HWND listWindow, const ListBehaviour& behaviour);
+
+// The sort state in the common header (the own header shows none): each
+// item's parameter value, and the arrow on the sorted column when arrows are set.
+void ShowSortMarks(HWND listWindow, int sortKey, bool reverse);
 
 ColumnWidths ListColumnWidths(HWND listWindow);
 int ListRowHeight(HWND listWindow);

@@ -7,6 +7,7 @@
 #include "frontend/window/list_keys.h"
 #include "frontend/window/list_line.h"
 #include "frontend/window/own_header.h"
+#include "frontend/window/sort_marks.h"
 #include "frontend/window/win_handles.h"
 
 namespace orvel {
@@ -22,6 +23,8 @@ struct ListRecord {
   ColumnWidths widths{};
   bool filterActive = false;
   bool toLower = false;
+  bool commonHeader = false;
+  bool sortArrows = false;
   ListBehaviour behaviour;
   WNDPROC listBoxProc = nullptr;
 };
@@ -222,6 +225,13 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW& cs) {
   SendMessageW(r.header, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(r)), FALSE);
   SendMessageW(r.listBox, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(r)), FALSE);
   InsertColumns(r);
+  wchar_t headerClass[32] = L"";
+  GetClassNameW(r.header, headerClass, 32);
+  r.commonHeader = lstrcmpiW(headerClass, WC_HEADERW) == 0;
+  if (r.commonHeader && options.sortArrows) {
+    SendMessageW(r.header, HDM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(options.sortArrows));
+    r.sortArrows = true;
+  }
   r.listBoxProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(r.listBox, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MyListBoxWindProc)));
   Layout(window, r);
@@ -476,6 +486,30 @@ void SetListToLower(HWND listWindow, bool toLower) {
 }
 
 void SetListBehaviour(HWND listWindow, const ListBehaviour& behaviour) { Record(listWindow)->behaviour = behaviour; }
+
+HIMAGELIST LoadSortArrows(HINSTANCE resources) {
+  return ImageList_LoadImageW(resources, L"starrow", 10, 0, RGB(0xC0, 0xC0, 0xC0), IMAGE_BITMAP, LR_CREATEDIBSECTION);
+}
+
+void ShowSortMarks(HWND listWindow, int sortKey, bool reverse) {
+  ListRecord& r = *Record(listWindow);
+  if (!r.commonHeader) return;
+  for (int i = 0; i < kColumnCount; ++i) {
+    SortMark mark = SortMarkFor(i, sortKey, reverse);
+    HDITEMW item{};
+    item.mask = HDI_LPARAM | HDI_FORMAT;
+    SendMessageW(r.header, HDM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
+    item.mask = HDI_LPARAM;
+    item.lParam = mark.param;
+    if (r.sortArrows) {
+      item.mask |= HDI_FORMAT | HDI_IMAGE;
+      item.fmt = (item.fmt & ~HDF_IMAGE) | HDF_BITMAP_ON_RIGHT | (mark.image >= 0 ? HDF_IMAGE : 0);
+      item.iImage = mark.image >= 0 ? mark.image : I_IMAGENONE;
+    }
+    SendMessageW(r.header, HDM_SETITEMW, i, reinterpret_cast<LPARAM>(&item));
+  }
+  InvalidateRect(r.header, nullptr, TRUE);
+}
 
 ColumnWidths ListColumnWidths(HWND listWindow) { return Record(listWindow)->widths; }
 int ListRowHeight(HWND listWindow) { return Record(listWindow)->rowHeight; }

@@ -40,8 +40,13 @@ class ListWindow : public ::testing::TestWithParam<bool> {
                               nullptr, instance_, nullptr);
     ASSERT_NE(parent_, nullptr);
     ShowWindow(parent_, SW_SHOWNOACTIVATE);
+    resources_ = LoadLibraryExW(L"orvel.exe", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(resources_, nullptr);
+    arrows_ = LoadSortArrows(resources_);
+    ASSERT_NE(arrows_, nullptr);
     ListWindowOptions options;
     options.commonHeader = GetParam();
+    options.sortArrows = arrows_;
     list_ = CreateListWindow(parent_, instance_, {14, 0, 740, 220}, options);
     ASSERT_NE(list_, nullptr);
     g_clicks.clear();
@@ -50,7 +55,11 @@ class ListWindow : public ::testing::TestWithParam<bool> {
   void TearDown() override {
     SetListWindowHooks({});
     if (parent_) DestroyWindow(parent_);
+    if (arrows_) ImageList_Destroy(arrows_);
+    if (resources_) FreeLibrary(resources_);
   }
+  HMODULE resources_ = nullptr;
+  HIMAGELIST arrows_ = nullptr;
   HINSTANCE instance_ = nullptr;
   HWND parent_ = nullptr;
   HWND list_ = nullptr;
@@ -123,6 +132,43 @@ TEST_P(ListWindow, HeaderClicksAndDividerDragsReachTheList) {
   MoveWindow(list_, 14, 0, 200, 220, TRUE);
   EXPECT_LT(ListColumnWidths(list_)[0], before);
   EXPECT_EQ(ListColumnWidths(list_)[4], 77);
+}
+
+TEST_P(ListWindow, CommonHeaderShowsTheSortState) {
+  ShowSortMarks(list_, 1, true);  // name, reverse
+  HWND header = HeaderOf(list_);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    HDITEMW item{};
+    item.mask = HDI_LPARAM | HDI_FORMAT | HDI_IMAGE;
+    ASSERT_TRUE(SendMessageW(header, HDM_GETITEMW, i, reinterpret_cast<LPARAM>(&item)));
+    if (!GetParam()) {
+      EXPECT_EQ(item.lParam, 0);  // the own header shows no sort marks
+      continue;
+    }
+    EXPECT_EQ(item.lParam, i == 0 ? 5 : 4);
+    EXPECT_EQ((item.fmt & HDF_IMAGE) != 0, i == 0);
+    if (i == 0) {
+      EXPECT_EQ(item.iImage, 3);
+    }
+  }
+  ShowSortMarks(list_, 4, false);  // size
+  HDITEMW size{};
+  size.mask = HDI_LPARAM | HDI_FORMAT | HDI_IMAGE;
+  SendMessageW(header, HDM_GETITEMW, 1, reinterpret_cast<LPARAM>(&size));
+  if (GetParam()) {
+    EXPECT_EQ(size.lParam, 1);
+    EXPECT_EQ(size.iImage, 0);
+    HDITEMW name{};
+    name.mask = HDI_FORMAT;
+    SendMessageW(header, HDM_GETITEMW, 0, reinterpret_cast<LPARAM>(&name));
+    EXPECT_EQ(name.fmt & HDF_IMAGE, 0);
+  }
+  HDITEMW wide{};
+  wide.mask = HDI_WIDTH;
+  wide.cxy = 120;  // room for the title and its arrow in the picture
+  SendMessageW(header, HDM_SETITEMW, 1, reinterpret_cast<LPARAM>(&wide));
+  DrawPicture(header, GetParam() ? L"list_header_common_sorted" : L"list_header_own");
 }
 
 int g_selectionChanges = 0;
