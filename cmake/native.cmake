@@ -81,5 +81,6 @@ set(OV_FRONTEND_WINDOW_CORE_SOURCES
     ${CMAKE_SOURCE_DIR}/frontend/window/list_keys.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/recent_menu.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/drop_rule.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/sort_marks.cpp)
+    ${CMAKE_SOURCE_DIR}/frontend/window/sort_marks.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/drag_out.cpp)
 target_sources(ov_core_tests PRIVATE ${OV_FRONTEND_WINDOW_CORE_SOURCES})

@@ -167,6 +167,7 @@ set(OV_FRONTEND_WINDOW_TEST_SOURCES
     ${CMAKE_SOURCE_DIR}/frontend/window/recent_menu.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/drop_rule.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/sort_marks.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/drag_out.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/recent_menu_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/list_window_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_win32.cpp
