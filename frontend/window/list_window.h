@@ -64,6 +64,10 @@ struct ListBehaviour {
 };
 void SetListBehaviour(HWND listWindow, const ListBehaviour& behaviour);
 
+// Command 201 and the strip: selects every line when fewer are selected,
+// otherwise clears the selection; then reports the change and focuses the list.
+void ToggleSelectAll(HWND listWindow);
+
 // The sort state in the common header (the own header shows none): each
 // item's parameter value, and the arrow on the sorted column when arrows are set.
 void ShowSortMarks(HWND listWindow, int sortKey, bool reverse);

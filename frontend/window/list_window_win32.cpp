@@ -487,6 +487,15 @@ void SetListToLower(HWND listWindow, bool toLower) {
 
 void SetListBehaviour(HWND listWindow, const ListBehaviour& behaviour) { Record(listWindow)->behaviour = behaviour; }
 
+void ToggleSelectAll(HWND listWindow) {
+  HWND box = Record(listWindow)->listBox;
+  int count = LineCount(box);
+  bool all = count > 0 && SendMessageW(box, LB_GETSELCOUNT, 0, 0) >= count;
+  SendMessageW(box, LB_SETSEL, !all, -1);
+  NotifySelectionChange(box);
+  SetFocus(box);
+}
+
 HIMAGELIST LoadSortArrows(HINSTANCE resources) {
   return ImageList_LoadImageW(resources, L"starrow", 10, 0, RGB(0xC0, 0xC0, 0xC0), IMAGE_BITMAP, LR_CREATEDIBSECTION);
 }

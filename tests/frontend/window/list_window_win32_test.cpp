@@ -25,6 +25,8 @@ std::wstring MemberLine(const wchar_t* size, const wchar_t* attributes, const wc
 }
 
 std::vector<int> g_clicks;
+int g_selectionChanges = 0;
+int g_programRequests = 0;
 void RecordClick(int column) { g_clicks.push_back(column); }
 
 
@@ -171,8 +173,6 @@ TEST_P(ListWindow, CommonHeaderShowsTheSortState) {
   DrawPicture(header, GetParam() ? L"list_header_common_sorted" : L"list_header_own");
 }
 
-int g_selectionChanges = 0;
-int g_programRequests = 0;
 
 TEST_P(ListWindow, MultiSelectKeysMoveTheCaretAndSpaceSelects) {
   std::vector<std::wstring> lines;
@@ -221,6 +221,22 @@ TEST_P(ListWindow, MultiSelectKeysMoveTheCaretAndSpaceSelects) {
   SendMessageW(box, WM_KEYDOWN, VK_DOWN, 0);
   EXPECT_EQ(caret(), 5);
   EXPECT_EQ(selected(), 1);
+}
+
+TEST_P(ListWindow, SelectAllTwiceSelectsThenClears) {
+  std::vector<std::wstring> lines;
+  for (int i = 0; i < 4; ++i) lines.push_back(MemberLine(L"1", L"---w-", (L"f" + std::to_wstring(i)).c_str(), i + 1));
+  ShowListLines(list_, lines);
+  HWND box = ListBoxOf(list_);
+  g_selectionChanges = 0;
+  SetListWindowHooks({nullptr, [] { ++g_selectionChanges; }});
+  SendMessageW(box, LB_SETSEL, TRUE, 1);
+  ToggleSelectAll(list_);
+  EXPECT_EQ(SendMessageW(box, LB_GETSELCOUNT, 0, 0), 4);
+  ToggleSelectAll(list_);
+  EXPECT_EQ(SendMessageW(box, LB_GETSELCOUNT, 0, 0), 0);
+  EXPECT_EQ(g_selectionChanges, 2);
+  EXPECT_EQ(GetFocus(), box);
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, ListWindow, ::testing::Values(false, true),
