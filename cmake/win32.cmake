@@ -168,6 +168,7 @@ set(OV_FRONTEND_WINDOW_TEST_SOURCES
     ${CMAKE_SOURCE_DIR}/frontend/window/drop_rule.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/sort_marks.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/drag_out.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/drop_source_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/recent_menu_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/list_window_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_win32.cpp
@@ -186,4 +187,4 @@ add_executable(list_paint_bench_win32 ${CMAKE_SOURCE_DIR}/bench/list_paint_bench
 target_include_directories(list_paint_bench_win32 PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(list_paint_bench_win32 PRIVATE ${OV_WARNINGS} -O2)
 target_link_options(list_paint_bench_win32 PRIVATE ${OV_STATIC_LINK})
-target_link_libraries(list_paint_bench_win32 PRIVATE user32 gdi32 comctl32)
+target_link_libraries(list_paint_bench_win32 PRIVATE user32 gdi32 comctl32 ole32 shell32)
