@@ -15,15 +15,16 @@ bool IsFileDrop(const FORMATETC* f) {
          f->lindex == -1;
 }
 
-class FileDropData final : public IDataObject {
+// IUnknown for an object that offers one interface; it deletes itself with
+// the last reference.
+template <typename Interface, const IID& kInterfaceId>
+class ComObject : public Interface {
  public:
-  explicit FileDropData(const std::vector<uint8_t>& block) : block_(block) {}
-
   HRESULT OV_COM_METHOD QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDataObject)) {
-      *out = static_cast<IDataObject*>(this);
-      AddRef();
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, kInterfaceId)) {
+      *out = static_cast<Interface*>(this);
+      this->AddRef();
       return S_OK;
     }
     *out = nullptr;
@@ -35,6 +36,17 @@ class FileDropData final : public IDataObject {
     if (left == 0) delete this;
     return left;
   }
+
+ protected:
+  virtual ~ComObject() = default;
+
+ private:
+  ULONG refs_ = 1;
+};
+
+class FileDropData final : public ComObject<IDataObject, IID_IDataObject> {
+ public:
+  explicit FileDropData(const std::vector<uint8_t>& block) : block_(block) {}
 
   HRESULT OV_COM_METHOD GetData(FORMATETC* format, STGMEDIUM* medium) override {
     if (!medium) return E_POINTER;
@@ -68,31 +80,13 @@ class FileDropData final : public IDataObject {
   HRESULT OV_COM_METHOD EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
  private:
-  ~FileDropData() = default;
-  ULONG refs_ = 1;
+  ~FileDropData() override = default;
   std::vector<uint8_t> block_;
 };
 
-class ExtractingDropSource final : public IDropSource {
+class ExtractingDropSource final : public ComObject<IDropSource, IID_IDropSource> {
  public:
   ExtractingDropSource(BeforeDrop beforeDrop, void* context) : beforeDrop_(beforeDrop), context_(context) {}
-
-  HRESULT OV_COM_METHOD QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDropSource)) {
-      *out = static_cast<IDropSource*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG OV_COM_METHOD AddRef() override { return ++refs_; }
-  ULONG OV_COM_METHOD Release() override {
-    ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT OV_COM_METHOD QueryContinueDrag(BOOL escapePressed, DWORD keyState) override {
     if (escapePressed) return DRAGDROP_S_CANCEL;
@@ -107,8 +101,7 @@ class ExtractingDropSource final : public IDropSource {
   }
 
  private:
-  ~ExtractingDropSource() = default;
-  ULONG refs_ = 1;
+  ~ExtractingDropSource() override = default;
   BeforeDrop beforeDrop_;
   void* context_;
   DWORD lastEffect_ = DROPEFFECT_NONE;
