@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct ListWindowHooks {
   void (*openSelection)() = nullptr;          // double click: view or edit
   void (*viewSelection)() = nullptr;          // Enter
   void (*askProgram)() = nullptr;             // the program choice (command 207)
+  // Dragging out: the archive's work directory (ending in '\'), and the drag
+  // itself with the file-drop block of the dragged paths (OLE or the own loop).
+  std::wstring (*workDirectory)() = nullptr;
+  void (*dragOut)(const std::vector<uint8_t>& dropFiles) = nullptr;
 };
 void SetListWindowHooks(const ListWindowHooks& hooks);
 

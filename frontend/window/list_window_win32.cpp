@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "frontend/window/drag_out.h"
 #include "frontend/window/list_keys.h"
 #include "frontend/window/list_line.h"
 #include "frontend/window/own_header.h"
@@ -112,6 +113,15 @@ void InsertColumns(ListRecord& r) {
   }
 }
 
+std::u16string ReadLine(HWND box, UINT index) {
+  LRESULT length = SendMessageW(box, LB_GETTEXTLEN, index, 0);
+  if (length == LB_ERR) return {};
+  std::u16string line(static_cast<size_t>(length) + 1, u'\0');
+  SendMessageW(box, LB_GETTEXT, index, reinterpret_cast<LPARAM>(line.data()));
+  line.resize(std::min<size_t>(static_cast<size_t>(length), kMaxPaintedLine));
+  return line;
+}
+
 void NotifySelectionChange(HWND box) {
   SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(kListBoxId, LBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
 }
@@ -182,6 +192,65 @@ void OnListRightButton(HWND box, ListRecord& r, LPARAM lParam) {
   SendMessageW(box, LB_SETCARETINDEX, line, FALSE);
 }
 
+std::vector<std::u16string> SelectedLines(HWND box) {
+  std::vector<std::u16string> lines;
+  int n = LineCount(box);
+  for (int i = 0; i < n; ++i)
+    if (SendMessageW(box, LB_GETSEL, i, 0) > 0) lines.push_back(ReadLine(box, static_cast<UINT>(i)));
+  return lines;
+}
+
+// True when the button was released before the pointer left the drag square.
+bool ReleasedBeforeDrag(HWND box, POINT start) {
+  SetCapture(box);
+  for (;;) {
+    if (GetCapture() != box) return true;  // the press was taken away
+    MSG msg;
+    if (!PeekMessageW(&msg, box, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+      WaitMessage();
+      continue;
+    }
+    if (msg.message == WM_LBUTTONUP) break;
+    if (msg.message != WM_MOUSEMOVE) continue;
+    if (!(msg.wParam & MK_LBUTTON)) break;
+    if (DragStarted(start.x, start.y, static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam)))) {
+      ReleaseCapture();
+      return false;
+    }
+  }
+  if (GetCapture() == box) ReleaseCapture();
+  return true;
+}
+
+// A press on a line may start dragging the selection out.
+bool OnListLeftButton(HWND box, ListRecord& r, WPARAM wParam, LPARAM lParam) {
+  if (!Hooks().dragOut || !Hooks().workDirectory) return false;
+  POINT start{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+  int top = static_cast<int>(SendMessageW(box, LB_GETTOPINDEX, 0, 0));
+  int line = LineAtPoint(top, start.y, r.rowHeight, LineCount(box));
+  if (line < 0) return false;
+  if (SendMessageW(box, LB_GETSEL, line, 0) <= 0) {
+    CallWindowProcW(r.listBoxProc, box, WM_LBUTTONDOWN, wParam, lParam);
+    MSG msg;
+    if (PeekMessageW(&msg, box, WM_LBUTTONUP, WM_LBUTTONUP, PM_REMOVE)) {
+      CallWindowProcW(r.listBoxProc, box, WM_LBUTTONUP, msg.wParam, msg.lParam);
+      return true;  // a plain click
+    }
+    if (GetCapture() == box) ReleaseCapture();
+  }
+  if (SendMessageW(box, LB_GETSELCOUNT, 0, 0) <= 0) return true;
+  std::wstring work = Hooks().workDirectory();
+  std::vector<std::u16string> paths = DraggedPaths(SelectedLines(box), std::u16string(work.begin(), work.end()));
+  if (paths.empty()) return true;
+  if (ReleasedBeforeDrag(box, start)) return true;
+  POINT at;
+  GetCursorPos(&at);
+  HWND under = WindowFromPoint(at);
+  LRESULT hit = under ? SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)) : HTNOWHERE;
+  Hooks().dragOut(BuildDropFiles(paths, at.x, at.y, hit != HTCLIENT));
+  return true;
+}
+
 }  // namespace
 
 // The list box's keys and mouse buttons in the program's own styles.
@@ -195,6 +264,9 @@ extern "C" __attribute__((force_align_arg_pointer)) LRESULT CALLBACK MyListBoxWi
       break;
     case WM_CHAR:
       if (OnListChar(box, r, wParam)) return 0;
+      break;
+    case WM_LBUTTONDOWN:
+      if (OnListLeftButton(box, r, wParam, lParam)) return 0;
       break;
     case WM_RBUTTONDOWN:
       OnListRightButton(box, r, lParam);
@@ -321,14 +393,6 @@ void DrawFocus(const DRAWITEMSTRUCT& item, bool listFocused, COLORREF background
   }
 }
 
-std::u16string ReadLine(HWND box, UINT index) {
-  LRESULT length = SendMessageW(box, LB_GETTEXTLEN, index, 0);
-  if (length == LB_ERR) return {};
-  std::u16string line(static_cast<size_t>(length) + 1, u'\0');
-  SendMessageW(box, LB_GETTEXT, index, reinterpret_cast<LPARAM>(line.data()));
-  line.resize(std::min<size_t>(static_cast<size_t>(length), kMaxPaintedLine));
-  return line;
-}
 
 LRESULT OnDrawItem(HWND window, const DRAWITEMSTRUCT& item) {
   ListRecord& r = *Record(window);

@@ -239,6 +239,54 @@ TEST_P(ListWindow, SelectAllTwiceSelectsThenClears) {
   EXPECT_EQ(GetFocus(), box);
 }
 
+int g_drags = 0;
+size_t g_dragBytes = 0;
+
+TEST_P(ListWindow, PressingASelectedLineDragsOnlyAfterNinePixels) {
+  std::vector<std::wstring> lines = {MemberLine(L"1", L"---w-", L"dir\\a.txt", 1),
+                                     MemberLine(L"0", L"---w-", L"dir\\sub\\", 2),
+                                     MemberLine(L"2", L"---w-", L"b.txt", 3)};
+  ShowListLines(list_, lines);
+  HWND box = ListBoxOf(list_);
+  g_drags = 0;
+  ListWindowHooks hooks;
+  hooks.workDirectory = [] { return std::wstring(L"C:\\Temp\\ORVL001_\\"); };
+  hooks.dragOut = [](const std::vector<uint8_t>& block) {
+    ++g_drags;
+    g_dragBytes = block.size();
+  };
+  SetListWindowHooks(hooks);
+  int row = ListRowHeight(list_);
+  LPARAM onFirst = MAKELPARAM(30, row / 2);
+  SendMessageW(box, LB_SETSEL, TRUE, 0);
+  SendMessageW(box, LB_SETSEL, TRUE, 2);
+
+  // Pressed and released without moving: a click, the selection stays.
+  PostMessageW(box, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(34, row / 2 + 8));
+  PostMessageW(box, WM_LBUTTONUP, 0, MAKELPARAM(34, row / 2 + 8));
+  SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, onFirst);
+  EXPECT_EQ(g_drags, 0);
+  EXPECT_EQ(SendMessageW(box, LB_GETSELCOUNT, 0, 0), 2);
+
+  // Moving 9 pixels starts the drag of the two files.
+  PostMessageW(box, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(39, row / 2));
+  SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, onFirst);
+  EXPECT_EQ(g_drags, 1);
+  size_t names = std::wstring(L"C:\\Temp\\ORVL001_\\a.txt").size() + 1 +
+                 std::wstring(L"C:\\Temp\\ORVL001_\\b.txt").size() + 1 + 1;
+  EXPECT_EQ(g_dragBytes, 20 + names * 2);
+
+  // Only a directory selected: nothing to drag.
+  SendMessageW(box, LB_SETSEL, FALSE, -1);
+  SendMessageW(box, LB_SETSEL, TRUE, 1);
+  PostMessageW(box, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, row + row / 2));
+  PostMessageW(box, WM_LBUTTONUP, 0, MAKELPARAM(60, row + row / 2));
+  SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, row + row / 2));
+  EXPECT_EQ(g_drags, 1);
+  MSG msg;
+  while (PeekMessageW(&msg, box, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
 INSTANTIATE_TEST_SUITE_P(Headers, ListWindow, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "CommonHeader" : "OwnHeader"; });
 
