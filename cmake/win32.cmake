@@ -175,6 +175,7 @@ set(OV_FRONTEND_WINDOW_TEST_SOURCES
     ${CMAKE_SOURCE_DIR}/frontend/window/menu_update_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/status_bar_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/status_view_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/main_layout_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/progress_bar_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/own_toolbar_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_images_win32.cpp
