@@ -172,6 +172,7 @@ set(OV_FRONTEND_WINDOW_TEST_SOURCES
     ${CMAKE_SOURCE_DIR}/frontend/window/recent_menu_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/list_window_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_tips_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/menu_update_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/status_bar_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/status_view_win32.cpp

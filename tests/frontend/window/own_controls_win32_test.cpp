@@ -15,6 +15,7 @@
 #include "frontend/window/status_bar.h"
 #include "frontend/window/toolbar.h"
 #include "frontend/window/toolbar_buttons.h"
+#include "frontend/window/toolbar_tips.h"
 #include "support/gui.h"
 #include "frontend/window/window_picture.h"
 
@@ -345,6 +346,38 @@ TEST_F(OwnControls, CommonToolbarByControlsVersion) {
     DestroyCommonToolbar(bar);
     EXPECT_EQ(bar.toolbar, nullptr);
   }
+}
+
+TEST(ToolbarTips, WideAndNarrowRequestsGetTheButtonsText) {
+  const wchar_t* wide[13] = {L"Create new archives.", L"Open archives.", L"Save archives.", L"View file.",
+                             L"Edit file.", L"Extract files.", L"Add files.", L"Delete files.", L"Exit",
+                             L"Sort by name", L"Sort by extend", L"Sort by time stamp", L"Select all"};
+  const char* narrow[13] = {"Create new archives.", "Open archives.", "Save archives.", "View file.",
+                            "Edit file.", "Extract files.", "Add files.", "Delete files.", "Exit",
+                            "Sort by name", "Sort by extend", "Sort by time stamp", "Select all"};
+  TooltipTexts texts{wide, narrow};
+  struct Case {
+    unsigned id;
+    const wchar_t* text;
+  } cases[] = {{105, L"Create new archives."}, {203, L"Extract files."}, {103, L"Exit"},
+               {612, L"Sort by time stamp"}, {613, L"Select all"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    NMTTDISPINFOW w{};
+    w.hdr.code = TTN_NEEDTEXTW;
+    w.hdr.idFrom = c.id;
+    ASSERT_TRUE(AnswerToolbarTooltip(reinterpret_cast<LPARAM>(&w), texts));
+    EXPECT_STREQ(w.lpszText, c.text);
+  }
+  NMTTDISPINFOA a{};
+  a.hdr.code = TTN_NEEDTEXTA;
+  a.hdr.idFrom = 204;
+  ASSERT_TRUE(AnswerToolbarTooltip(reinterpret_cast<LPARAM>(&a), texts));
+  EXPECT_STREQ(a.lpszText, "Add files.");
+  NMTTDISPINFOW other{};
+  other.hdr.code = TTN_NEEDTEXTW;
+  other.hdr.idFrom = 301;  // no button
+  EXPECT_FALSE(AnswerToolbarTooltip(reinterpret_cast<LPARAM>(&other), texts));
 }
 
 }  // namespace
