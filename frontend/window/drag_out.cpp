@@ -52,4 +52,19 @@ std::vector<uint8_t> BuildDropFiles(const std::vector<std::u16string>& paths, in
   return out;
 }
 
+DropTargetKind ClassifyDropTarget(const std::vector<DropWindowFacts>& chain) {
+  for (const DropWindowFacts& w : chain) {
+    if (w.acceptsFiles) return DropTargetKind::kAcceptsFiles;
+    if (w.fileManagerTree) return DropTargetKind::kFileManagerTree;
+  }
+  return DropTargetKind::kNone;
+}
+
+bool IsOwnDropTarget(const std::vector<DropWindowFacts>& chain) { return !chain.empty() && chain.front().ownProcess; }
+
+DragCursor DragCursorFor(DropTargetKind kind, int selectedCount) {
+  if (kind == DropTargetKind::kNone) return DragCursor::kNotAllowed;
+  return selectedCount > 1 ? DragCursor::kMultiple : DragCursor::kSingle;
+}
+
 }  // namespace orvel

@@ -23,4 +23,24 @@ std::vector<std::u16string> DraggedPaths(const std::vector<std::u16string>& sele
 // by a second zero.
 std::vector<uint8_t> BuildDropFiles(const std::vector<std::u16string>& paths, int x, int y, bool nonClient);
 
+// The program's own drag loop (without the new shell, or with Shift and Ctrl
+// held): what lies under the pointer, walking from the window there up
+// through its parents; the first that accepts dropped files or is a file
+// manager tree ("WFS_Tree") decides.
+struct DropWindowFacts {
+  bool acceptsFiles;     // WS_EX_ACCEPTFILES
+  bool fileManagerTree;  // class "WFS_Tree"
+  bool ownProcess;
+};
+
+enum class DropTargetKind { kNone, kAcceptsFiles, kFileManagerTree };
+
+DropTargetKind ClassifyDropTarget(const std::vector<DropWindowFacts>& chain);
+// Dropping onto this program's own windows does nothing.
+bool IsOwnDropTarget(const std::vector<DropWindowFacts>& chain);
+
+enum class DragCursor { kSingle, kMultiple, kNotAllowed };  // "DRPFIL_SINGLE", ...
+
+DragCursor DragCursorFor(DropTargetKind kind, int selectedCount);
+
 }  // namespace orvel

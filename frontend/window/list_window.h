@@ -30,6 +30,10 @@ struct ListWindowHooks {
   // itself with the file-drop block of the dragged paths (OLE or the own loop).
   std::wstring (*workDirectory)() = nullptr;
   void (*dragOut)(const std::vector<uint8_t>& dropFiles) = nullptr;
+  // The own drag loop's drops: into the work directory before the target gets
+  // WM_DROPFILES, or straight into a file manager tree's folder. False: failed.
+  bool (*extractToWorkDirectory)() = nullptr;
+  bool (*extractToFolder)(const std::wstring& folder) = nullptr;
 };
 void SetListWindowHooks(const ListWindowHooks& hooks);
 
@@ -66,6 +70,7 @@ struct ListBehaviour {
   bool moveSel = false;            // "MoveSel"
   bool rightButtonClick = false;   // "RightButtonClick"
   bool archiveOpen = false;
+  bool oleDrag = true;             // the new shell: drag through OLE unless Shift and Ctrl are held
 };
 void SetListBehaviour(HWND listWindow, const ListBehaviour& behaviour);
 

@@ -222,9 +222,100 @@ bool ReleasedBeforeDrag(HWND box, POINT start) {
   return true;
 }
 
+std::vector<DropWindowFacts> FactsUnder(POINT screen, HWND* accepting, HWND* tree) {
+  std::vector<DropWindowFacts> chain;
+  *accepting = *tree = nullptr;
+  for (HWND w = WindowFromPoint(screen); w; w = GetParent(w)) {
+    wchar_t cls[32] = L"";
+    GetClassNameW(w, cls, 32);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    DropWindowFacts f{(GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0, lstrcmpW(cls, L"WFS_Tree") == 0,
+                      pid == GetCurrentProcessId()};
+    if (f.acceptsFiles && !*accepting) *accepting = w;
+    if (f.fileManagerTree && !*tree) *tree = w;
+    chain.push_back(f);
+  }
+  return chain;
+}
+
+HCURSOR DragCursorHandle(HWND box, DragCursor kind) {
+  auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(box, GWLP_HINSTANCE));
+  const wchar_t* names[] = {L"DRPFIL_SINGLE", L"DRPFIL_MULTIPLE", L"DRPFIL_NOTALLOWED"};
+  HCURSOR own = LoadCursorW(instance, names[static_cast<int>(kind)]);
+  return own ? own : LoadCursorW(nullptr, kind == DragCursor::kNotAllowed ? IDC_NO : IDC_ARROW);
+}
+
+// Hands the block to a window that accepts dropped files, as a drop at pt.
+void PostDropFiles(HWND target, std::vector<uint8_t> block, POINT screen) {
+  POINT client = screen;
+  ScreenToClient(target, &client);
+  LRESULT hit = SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+  std::vector<uint8_t> moved = block;
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) moved[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  put(4, static_cast<uint32_t>(hit == HTCLIENT ? client.x : screen.x));
+  put(8, static_cast<uint32_t>(hit == HTCLIENT ? client.y : screen.y));
+  put(12, hit == HTCLIENT ? 0 : 1);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, moved.size());
+  if (!memory) return;
+  std::copy(moved.begin(), moved.end(), static_cast<uint8_t*>(GlobalLock(memory)));
+  GlobalUnlock(memory);
+  if (!PostMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0)) GlobalFree(memory);
+}
+
+void DropAt(POINT screen, const std::vector<uint8_t>& block) {
+  HWND accepting, tree;
+  std::vector<DropWindowFacts> chain = FactsUnder(screen, &accepting, &tree);
+  if (IsOwnDropTarget(chain)) return;
+  switch (ClassifyDropTarget(chain)) {
+    case DropTargetKind::kAcceptsFiles:
+      if (Hooks().extractToWorkDirectory && Hooks().extractToWorkDirectory()) PostDropFiles(accepting, block, screen);
+      break;
+    case DropTargetKind::kFileManagerTree: {
+      wchar_t folder[MAX_PATH] = L"";
+      GetWindowTextW(tree, folder, MAX_PATH);
+      if (Hooks().extractToFolder && folder[0]) Hooks().extractToFolder(folder);
+      break;
+    }
+    case DropTargetKind::kNone:
+      break;
+  }
+}
+
+// The own drag loop: the pointer shows whether the window under it takes
+// files; Escape or a lost capture cancels.
+void RunOwnDragLoop(HWND box, const std::vector<uint8_t>& block, int selected) {
+  SetCapture(box);
+  for (;;) {
+    if (GetCapture() != box) return;
+    MSG msg;
+    if (PeekMessageW(&msg, box, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {
+      if (msg.wParam == VK_ESCAPE) break;
+      continue;
+    }
+    if (!PeekMessageW(&msg, box, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+      WaitMessage();
+      continue;
+    }
+    POINT pt{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+    ClientToScreen(box, &pt);
+    if (msg.message == WM_MOUSEMOVE) {
+      HWND accepting, tree;
+      SetCursor(DragCursorHandle(box, DragCursorFor(ClassifyDropTarget(FactsUnder(pt, &accepting, &tree)), selected)));
+    } else if (msg.message == WM_LBUTTONUP) {
+      ReleaseCapture();
+      DropAt(pt, block);
+      return;
+    }
+  }
+  ReleaseCapture();
+}
+
 // A press on a line may start dragging the selection out.
 bool OnListLeftButton(HWND box, ListRecord& r, WPARAM wParam, LPARAM lParam) {
-  if (!Hooks().dragOut || !Hooks().workDirectory) return false;
+  if (!Hooks().workDirectory || !(Hooks().dragOut || Hooks().extractToWorkDirectory)) return false;
   POINT start{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
   int top = static_cast<int>(SendMessageW(box, LB_GETTOPINDEX, 0, 0));
   int line = LineAtPoint(top, start.y, r.rowHeight, LineCount(box));
@@ -247,7 +338,10 @@ bool OnListLeftButton(HWND box, ListRecord& r, WPARAM wParam, LPARAM lParam) {
   GetCursorPos(&at);
   HWND under = WindowFromPoint(at);
   LRESULT hit = under ? SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y)) : HTNOWHERE;
-  Hooks().dragOut(BuildDropFiles(paths, at.x, at.y, hit != HTCLIENT));
+  std::vector<uint8_t> block = BuildDropFiles(paths, at.x, at.y, hit != HTCLIENT);
+  bool ownLoop = !r.behaviour.oleDrag || !Hooks().dragOut || (Held(VK_SHIFT) && Held(VK_CONTROL));
+  if (ownLoop) RunOwnDragLoop(box, block, static_cast<int>(SendMessageW(box, LB_GETSELCOUNT, 0, 0)));
+  else Hooks().dragOut(block);
   return true;
 }
 

@@ -44,5 +44,19 @@ TEST(DragOut, DropFilesBlockLayout) {
   EXPECT_EQ(block[block.size() - 4], 0);
 }
 
+TEST(DragOut, OwnLoopTargetsAndCursors) {
+  const DropWindowFacts plain{false, false, false}, accepts{true, false, false}, tree{false, true, false},
+      own{true, false, true};
+  EXPECT_EQ(ClassifyDropTarget({plain, plain, accepts}), DropTargetKind::kAcceptsFiles);  // a parent accepts
+  EXPECT_EQ(ClassifyDropTarget({tree, accepts}), DropTargetKind::kFileManagerTree);
+  EXPECT_EQ(ClassifyDropTarget({plain, plain}), DropTargetKind::kNone);
+  EXPECT_EQ(ClassifyDropTarget({}), DropTargetKind::kNone);
+  EXPECT_TRUE(IsOwnDropTarget({own, plain}));
+  EXPECT_FALSE(IsOwnDropTarget({accepts}));
+  EXPECT_EQ(DragCursorFor(DropTargetKind::kAcceptsFiles, 1), DragCursor::kSingle);
+  EXPECT_EQ(DragCursorFor(DropTargetKind::kFileManagerTree, 3), DragCursor::kMultiple);
+  EXPECT_EQ(DragCursorFor(DropTargetKind::kNone, 3), DragCursor::kNotAllowed);
+}
+
 }  // namespace
 }  // namespace orvel

@@ -287,6 +287,45 @@ TEST_P(ListWindow, PressingASelectedLineDragsOnlyAfterNinePixels) {
   while (PeekMessageW(&msg, box, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
+int g_extractions = 0;
+
+TEST_P(ListWindow, OwnDragLoopCancelsOnEscapeAndIgnoresOwnWindows) {
+  ShowListLines(list_, {MemberLine(L"1", L"---w-", L"a.txt", 1)});
+  HWND box = ListBoxOf(list_);
+  g_extractions = 0;
+  ListWindowHooks hooks;
+  hooks.workDirectory = [] { return std::wstring(L"C:\\Temp\\W\\"); };
+  hooks.extractToWorkDirectory = [] { return ++g_extractions > 0; };
+  hooks.extractToFolder = [](const std::wstring&) { return ++g_extractions > 0; };
+  SetListWindowHooks(hooks);
+  ListBehaviour behaviour;
+  behaviour.oleDrag = false;
+  SetListBehaviour(list_, behaviour);
+  SendMessageW(box, LB_SETSEL, TRUE, 0);
+  int row = ListRowHeight(list_);
+
+  // Escape during the drag: nothing extracted.
+  PostMessageW(box, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, row / 2));
+  PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0);
+  SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, row / 2));
+  EXPECT_EQ(g_extractions, 0);
+  EXPECT_NE(GetCapture(), box);
+
+  // Released over this program's own list: nothing either.
+  POINT over{100, 3 * row};
+  ClientToScreen(box, &over);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(WindowFromPoint(over), &pid);
+  if (pid == GetCurrentProcessId()) {
+    PostMessageW(box, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(100, 3 * row));
+    PostMessageW(box, WM_LBUTTONUP, 0, MAKELPARAM(100, 3 * row));
+    SendMessageW(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, row / 2));
+    EXPECT_EQ(g_extractions, 0);
+  }
+  MSG msg;
+  while (PeekMessageW(&msg, box, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
 INSTANTIATE_TEST_SUITE_P(Headers, ListWindow, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "CommonHeader" : "OwnHeader"; });
 
