@@ -37,9 +37,7 @@ std::vector<uint8_t> BuildDropFiles(const std::vector<std::u16string>& paths, in
   for (const auto& p : paths) chars += p.size() + 1;
   std::vector<uint8_t> out(kHeader + chars * 2, 0);
   Put32(out, 0, kHeader);  // pFiles
-  Put32(out, 4, static_cast<uint32_t>(x));
-  Put32(out, 8, static_cast<uint32_t>(y));
-  Put32(out, 12, nonClient ? 1 : 0);
+  SetDropPoint(out, x, y, nonClient);
   Put32(out, 16, 1);  // fWide
   size_t at = kHeader;
   for (const auto& p : paths) {
@@ -50,6 +48,13 @@ std::vector<uint8_t> BuildDropFiles(const std::vector<std::u16string>& paths, in
     at += 2;
   }
   return out;
+}
+
+void SetDropPoint(std::vector<uint8_t>& block, int x, int y, bool nonClient) {
+  if (block.size() < 20) return;
+  Put32(block, 4, static_cast<uint32_t>(x));
+  Put32(block, 8, static_cast<uint32_t>(y));
+  Put32(block, 12, nonClient ? 1 : 0);
 }
 
 DropTargetKind ClassifyDropTarget(const std::vector<DropWindowFacts>& chain) {

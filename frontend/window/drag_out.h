@@ -22,6 +22,9 @@ std::vector<std::u16string> DraggedPaths(const std::vector<std::u16string>& sele
 // non-client flag, wide names) and the names, each ended by a zero, the list
 // by a second zero.
 std::vector<uint8_t> BuildDropFiles(const std::vector<std::u16string>& paths, int x, int y, bool nonClient);
+// Moves a block's drop point (the target's client coordinates, or the screen's
+// with the non-client flag).
+void SetDropPoint(std::vector<uint8_t>& block, int x, int y, bool nonClient);
 
 // The program's own drag loop (without the new shell, or with Shift and Ctrl
 // held): what lies under the pointer, walking from the window there up

@@ -247,17 +247,13 @@ HCURSOR DragCursorHandle(HWND box, DragCursor kind) {
 }
 
 // Hands the block to a window that accepts dropped files, as a drop at pt.
-void PostDropFiles(HWND target, std::vector<uint8_t> block, POINT screen) {
+void PostDropFiles(HWND target, const std::vector<uint8_t>& block, POINT screen) {
   POINT client = screen;
   ScreenToClient(target, &client);
   LRESULT hit = SendMessageW(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
   std::vector<uint8_t> moved = block;
-  auto put = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) moved[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  put(4, static_cast<uint32_t>(hit == HTCLIENT ? client.x : screen.x));
-  put(8, static_cast<uint32_t>(hit == HTCLIENT ? client.y : screen.y));
-  put(12, hit == HTCLIENT ? 0 : 1);
+  bool inClient = hit == HTCLIENT;
+  SetDropPoint(moved, inClient ? client.x : screen.x, inClient ? client.y : screen.y, !inClient);
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, moved.size());
   if (!memory) return;
   std::copy(moved.begin(), moved.end(), static_cast<uint8_t*>(GlobalLock(memory)));
