@@ -179,5 +179,43 @@ add_dependencies(add_memory_bench_win32 ovlzh32)
 # Resource scripts included by the main ones are not scanned for changes.
 file(GLOB OV_ENGINE_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/ovlzh32_*.rc ${CMAKE_SOURCE_DIR}/resources/*.cur)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/ovlzh32.rc PROPERTIES OBJECT_DEPENDS "${OV_ENGINE_RC_PARTS}")
-set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/orvel.rc PROPERTIES OBJECT_DEPENDS
-                            "${CMAKE_SOURCE_DIR}/resources/orvel_version.rc;${CMAKE_SOURCE_DIR}/resources/orvel.ico")
+file(GLOB OV_ORVEL_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/orvel_*.rc ${CMAKE_SOURCE_DIR}/resources/orvel*.bmp
+     ${CMAKE_SOURCE_DIR}/resources/orvel*.cur ${CMAKE_SOURCE_DIR}/resources/orvel.ico)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/orvel.rc PROPERTIES OBJECT_DEPENDS "${OV_ORVEL_RC_PARTS}")
+
+# ---- Orvel's window layer in the Win32 tests: its rules and own controls ----
+set(OV_FRONTEND_WINDOW_TEST_SOURCES
+    ${CMAKE_SOURCE_DIR}/frontend/window/command_table.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/menu_state.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/window_layout.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/list_columns.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/window_title.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_buttons.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/list_line.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/list_keys.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/recent_menu.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/drop_rule.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/sort_marks.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/drag_out.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/drop_source_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/recent_menu_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/list_window_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_tips_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/menu_update_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/status_bar_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/status_view_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/main_layout_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/progress_bar_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/own_toolbar_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_images_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/own_header_win32.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/window/select_all_strip_win32.cpp)
+target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_WINDOW_TEST_SOURCES})
+
+# Paint speed of the list window with a full page: run under Wine by hand, never as a test.
+add_executable(list_paint_bench_win32 ${CMAKE_SOURCE_DIR}/bench/list_paint_bench_win32.cpp ${OV_FRONTEND_WINDOW_TEST_SOURCES})
+target_include_directories(list_paint_bench_win32 PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(list_paint_bench_win32 PRIVATE ${OV_WARNINGS} -O2)
+target_link_options(list_paint_bench_win32 PRIVATE ${OV_STATIC_LINK})
+target_link_libraries(list_paint_bench_win32 PRIVATE user32 gdi32 comctl32 ole32 shell32)
