@@ -132,6 +132,16 @@ ov_fake_archiver_dll(zipwriter ovzip32.dll Unzip OVZIP32 FAKE_VERSION=120 FAKE_M
                      FAKE_ZIP_WRITER)
 # ---- end of Orvel's driver layer block ----
 
+# Orvel's archive operations and result dialog in the Win32 tests, with the
+# dialog's templates.
+file(GLOB OV_FRONTEND_OPS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontend/ops/*.cpp)
+target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_OPS_SOURCES}
+               ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_layout.cpp
+               ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_win32.cpp
+               ${CMAKE_SOURCE_DIR}/resources/orvel_log_dialog.rc)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/orvel.rc PROPERTIES OBJECT_DEPENDS
+                            ${CMAKE_SOURCE_DIR}/resources/orvel_log_dialog.rc)
+
 # Listing benchmark of the query interface: run under Wine by
 # bench/listing_compare.sh, never as a test.
 add_executable(listing_bench_win32 ${CMAKE_SOURCE_DIR}/bench/listing_bench_win32.cpp)

@@ -1,0 +1,59 @@
+// The executor of archive operations: permission and confirmation, the
+// response file, the call into the current library with its string mode and
+// priority, the clean-up after it, and the result text.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/ops/command_line.h"
+#include "frontend/ops/result_text.h"
+
+namespace orvel {
+
+// What the window hands to the executor for one operation.
+struct OperationState {
+  wchar_t code = 0;
+  std::wstring archivePath;
+  std::wstring targetDirectory;
+  std::vector<std::wstring> members;  // selected lines' member paths
+  size_t listLineCount = 0;
+  bool archiveIsEmpty = false;
+  bool fromCommandLine = false;       // the operation came from the program's command line
+  std::wstring folderFilter;
+  std::wstring extraSwitches;         // switch text given on the program's command line
+  OperationSnapshot snapshot{};       // taken when the operation started
+  // Adding (from the add workflow).
+  std::vector<std::wstring> addLines;
+  bool moving = false, freshening = false, recursive = false, sfxWhileAdding = false;
+};
+OperationState& operationState();
+
+struct OperationOutcome {
+  bool ran = false;          // the library was called
+  int result = -1;           // the library's result
+  std::wstring commandLine;  // as built
+  bool listMode = false;
+  std::wstring output;       // the library's answer as it came
+  std::string memberBytes;   // p through ExtractMem: the member's data
+  ResultText shown{};        // the text for the result dialog
+  bool resultShown = false;  // the result dialog was opened
+};
+
+// Runs the operation of `request` (its response-file path is chosen here) on
+// the current driver. True exactly when the library returned 0.
+bool ExecuteOperation(HWND mainWindow, OperationRequest request, bool withDialogs, OperationOutcome* outcome);
+
+// The request for the current driver, operation state and settings.
+OperationRequest RequestFromState(const OperationState& state, bool withDialogs);
+
+// The executor the driver records point to: runs operationState() on the
+// current driver; dialogs unless `mainWindow` is null.
+bool RunArchiveOperation(HWND mainWindow);
+
+// Text limit of the result dialog and size of the library's output buffer on this system.
+size_t ResultTextLimit();
+size_t OutputBufferChars();
+
+}  // namespace orvel
