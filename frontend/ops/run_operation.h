@@ -52,6 +52,10 @@ OperationRequest RequestFromState(const OperationState& state, bool withDialogs)
 // current driver; dialogs unless `mainWindow` is null.
 bool RunArchiveOperation(HWND mainWindow);
 
+// Points the driver records' executor at RunArchiveOperation; called before
+// the records are initialised.
+void RegisterArchiveOperation();
+
 // Text limit of the result dialog and size of the library's output buffer on this system.
 size_t ResultTextLimit();
 size_t OutputBufferChars();

@@ -215,6 +215,8 @@ std::wstring OperationOptionName(wchar_t code) {
 
 }  // namespace
 
+void RegisterArchiveOperation() { driverRoutines().runArchiveOperation = RunArchiveOperation; }
+
 size_t ResultTextLimit() { return Windows2000OrLater() ? 2097152 : 65500; }
 size_t OutputBufferChars() { return Windows2000OrLater() ? 3145728 : 131072; }
 

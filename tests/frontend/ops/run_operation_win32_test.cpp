@@ -115,6 +115,21 @@ TEST_F(RunOperation, Ovlzh32AddsTestsExtractsAndDeletes) {
   EXPECT_TRUE(catcher.boxes.empty());
 }
 
+TEST_F(RunOperation, TheReportOpensWithDialogs) {
+  MessageBoxCatcher catcher;
+  RegisterArchiveOperation();
+  ASSERT_NE(ProbeDrivers(kAllSlots), 0);
+  EXPECT_EQ(driverState().currentDriver->runOperation, &RunArchiveOperation);
+  CreateArchive();
+  operationState() = State(L't');
+  HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(RunArchiveOperation(owner));
+  DestroyWindow(owner);
+  operationState() = OperationState{};
+  ASSERT_EQ(catcher.boxes.size(), 1u);
+  EXPECT_EQ(catcher.boxes[0].caption, L"Processing report");
+}
+
 TEST_F(RunOperation, LibraryErrorsComeBackWithTheReturnCodeLine) {
   MessageBoxCatcher catcher;
   ASSERT_NE(ProbeDrivers(kAllSlots), 0);
