@@ -118,7 +118,7 @@ class SwitchWriter {
     if (e_.HasKind(30))
       e_.Plain(Text(w_.slots[30].name) + std::to_wstring(PriorityValue(s_.dllPriority)));
     if (IsOneOf(code_, L"juy")) CompressionSwitches();
-    if (!r_.folderFilter.empty()) e_.ValueSwitch(22, WithTrailingSeparator(r_.folderFilter, L'\\'));
+    if (!r_.folderFilter.empty()) e_.ValueSwitch(22, e_.WithSeparator(WithTrailingSeparator(r_.folderFilter, L'/')));
     if (IsOneOf(code_, L"djuy")) e_.Switch(23, s_.useLzhTSwitch);
     if (!s_.workDir.empty()) e_.ValueSwitch(24, WithTrailingSeparator(s_.workDir, L'\\'));
     if (r_.facts.foregroundSwitchApplies) e_.Switch(26, s_.causeForeground);
@@ -410,7 +410,7 @@ void WholeArchiveTail(const OperationRequest& r, const ArchiverDriver& w, Emitte
         e.Switch(12, false);
       }
     }
-    member = r.folderFilter;
+    member = SwitchWriter::WithTrailingSeparator(r.folderFilter, L'/');
   }
   e.Raw(ComposeOptions(r));
   if (!SlotZeroOrOneHasKind(e)) EndOfSwitches(w, e);

@@ -390,6 +390,42 @@ TEST(CommandLineBuilder, NamesThatWouldChangeTheLineAreLeftOut) {
   EXPECT_EQ(BuildCommandLine(e).commandLine, L"-e \"C:\\a.b2e\" -- \"z.txt\" ");
 }
 
+TEST(CommandLineBuilder, FolderFilterNamesTheFolderAsBaseAndMember) {
+  Records r(kDriverL2);
+  r.active.slots[22].kind = kSwitchArgument;  // OVLZH32 above 2.52
+  OperationRequest q = Request(r, kDriverL2, L'x', L"C:\\a.lzh");
+  q.targetDirectory = L"C:\\dest";
+  q.folderFilter = L"docs/old";
+  EXPECT_EQ(BuildCommandLine(q).commandLine,
+            L"e -n0 -jsp1 -x1 -jf1 -a1 -c0 -jyc0 -jyo0 -jc0 \"-jbdocs\\old\\\" \"-wC:\\work\\\" -r1 -r2 "
+            L"\"C:\\a.lzh\" \"C:\\dest\\\" \"docs\\old\\\" ");
+  // A selection inside the folder is sent as a list; the filter still sets the base.
+  q.members = {L"docs/old/a.txt"};
+  const BuiltCommand b = BuildCommandLine(q);
+  EXPECT_TRUE(b.listMode);
+  EXPECT_NE(b.commandLine.find(L"\"-jbdocs\\old\\\" "), std::wstring::npos);
+}
+
+TEST(CommandLineBuilder, AddingListOfUnixStyleNamesProtectsBrackets) {
+  Records r(kDriverZ2);
+  r.twin.canModify = 1;
+  OperationRequest q = Request(r, kDriverZ2, L'u', L"C:\\a.zip");
+  q.addLines = {L"C:\\src\\", L"-a[b].txt", L"sub\\c.txt"};
+  EXPECT_EQ(BuildCommandLine(q).responseLines,
+            (std::vector<std::wstring>{L"\"C:/src/\"", L"\"[-]a[[]b].txt\"", L"\"sub/c.txt\""}));
+}
+
+TEST(CommandLineBuilder, NamesOnTheLineStopAfter32768Characters) {
+  Records r(kDriverB2e);
+  OperationRequest q = Request(r, kDriverB2e, L'x', L"C:\\a.b2e");
+  q.listLineCount = 2000;
+  for (int i = 0; i < 1000; ++i) q.members.push_back(std::wstring(60, L'a') + std::to_wstring(i));
+  const std::wstring line = BuildCommandLine(q).commandLine;
+  const size_t names = line.size() - line.find(L"-- ") - 3;
+  EXPECT_GT(names, 32768u);
+  EXPECT_LT(names, 32768u + 70);
+}
+
 TEST(CommandLineBuilder, OptionsStandBeforeTheArchive) {
   Records r(kDriverL2);
   OperationRequest q = Request(r, kDriverL2, L't', L"C:\\a.lzh");

@@ -62,6 +62,11 @@ TEST_F(ProbedCommandLine, Ovlzh32WithTheDefaultSettings) {
   EXPECT_EQ(ExtractLine(kSlotLzh, L"C:\\arc\\a.lzh", {L"docs/", L"a.txt"}),
             L"e -jss0 -n0 -jsp1 -x1 -jf1 -a1 -c0 -jyc0 -jyo0 -jc0 -jsz0 -jsm1 -jtp0 "
             L"\"-wC:\\work\\\" --3 \"C:\\arc\\a.lzh\" \"C:\\dest\\\" \"@C:\\work\\OVR1.tmp\" ");
+  // The stored options of the driver and of the operation stand before the end of switches.
+  WriteSettingString(kSectionSettings, L"OvLzhOption", L"-jf0", L"");
+  WriteSettingString(kSectionSettings, L"OvLzhExtractOption", L"-jyo1", L"");
+  WriteSettingString(kSectionSettings, L"OvLzhDeleteOption", L"-never", L"");
+  EXPECT_NE(ExtractLine(kSlotLzh, L"C:\\arc\\a.lzh").find(L"\"-wC:\\work\\\" -jf0 -jyo1 --3 "), std::wstring::npos);
 }
 
 }  // namespace

@@ -220,5 +220,26 @@ TEST_F(RunOperation, FakeUnlhaReceivesTheLineAndItsResponseFile) {
   EXPECT_EQ(FilesIn(root_ + L"\\work"), 0);
 }
 
+TEST_F(RunOperation, NarrowLibrariesGetAnAnsiList) {
+  UseScenario(L"mixed");
+  MessageBoxCatcher catcher;
+  ASSERT_NE(ProbeDrivers(kAllSlots), 0);
+  ASSERT_TRUE(SelectDriver(kSlotCab));
+  ASSERT_EQ(driverState().currentDriver->useWideApi, 0);
+  OperationState x = State(L'x');
+  x.archivePath = root_ + L"\\a.cab";
+  x.targetDirectory = root_ + L"\\out";
+  x.members = {L"dir/\u00e9t\u00e9.txt"};
+  OperationOutcome o;
+  EXPECT_TRUE(Run(x, &o));
+  auto lastResponse = reinterpret_cast<int(WINAPI*)(char*, int)>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"cab32.dll"), "FakeLastResponse")));
+  ASSERT_TRUE(lastResponse);
+  char bytes[256];
+  const int n = lastResponse(bytes, sizeof bytes);
+  EXPECT_EQ(std::string(bytes, n), "\"dir\\" + ovtest::Narrow(L"\u00e9t\u00e9") + ".txt\"\r\n");
+  EXPECT_EQ(FilesIn(root_ + L"\\work"), 0);
+}
+
 }  // namespace
 }  // namespace orvel
