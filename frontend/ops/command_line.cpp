@@ -5,6 +5,7 @@
 #include "frontend/ops/command_line.h"
 
 #include <cwchar>
+#include <type_traits>
 
 namespace orvel {
 namespace {
@@ -330,14 +331,13 @@ std::vector<std::wstring> ResponseLines(const OperationRequest& r, const Archive
 }
 
 // Target directory: optional quote, slot 1, the directory, quote.
-void TargetDirectory(const OperationRequest& r, const ArchiverDriver& w, Emitter& e, const std::wstring& dir) {
+void TargetDirectory(const ArchiverDriver& w, Emitter& e, const std::wstring& dir) {
   const std::wstring q = e.Quote();
   if (w.quoteAroundSwitch) e.Raw(q);
   e.Switch(1, true);
   if (w.slots[1].fixedValue == 1 && e.HasKind(1) && !e.line().empty() && e.line().back() == L' ') e.line().pop_back();
   if (!w.quoteAroundSwitch) e.Raw(q);
   e.Raw(e.WithSeparator(SwitchWriter::WithTrailingSeparator(dir, L'\\')) + q + L' ');
-  (void)r;
 }
 
 void Charset(const ArchiverDriver& w, const ArchiverDriver& active, Emitter& e) {
@@ -376,7 +376,7 @@ void ListModeTail(const OperationRequest& r, const ArchiverDriver& w, Emitter& e
   if (!SlotZeroOrOneHasKind(e)) EndOfSwitches(w, e);
   Archive(e, out.archiveName);
   const bool dirForAdd = !w.listsBaseDirectories && !w.addFromCurrentDirectory;
-  if (!r.targetDirectory.empty() && (r.code != L'u' || dirForAdd)) TargetDirectory(r, w, e, r.targetDirectory);
+  if (!r.targetDirectory.empty() && (r.code != L'u' || dirForAdd)) TargetDirectory(w, e, r.targetDirectory);
   Charset(w, *r.active, e);
   if (SlotZeroOrOneHasKind(e)) EndOfSwitches(w, e);
   if (w.responseFileMark != 0) {
@@ -415,7 +415,7 @@ void WholeArchiveTail(const OperationRequest& r, const ArchiverDriver& w, Emitte
   e.Raw(ComposeOptions(r));
   if (!SlotZeroOrOneHasKind(e)) EndOfSwitches(w, e);
   Archive(e, out.archiveName);
-  if (r.code != L'u' && !r.targetDirectory.empty()) TargetDirectory(r, w, e, r.targetDirectory);
+  if (r.code != L'u' && !r.targetDirectory.empty()) TargetDirectory(w, e, r.targetDirectory);
   Charset(w, *r.active, e);
   if (SlotZeroOrOneHasKind(e)) EndOfSwitches(w, e);
   if (!(w.omitAllFilesPattern && !filtered)) e.Name(member);
@@ -495,10 +495,18 @@ BuiltCommand BuildCommandLine(const OperationRequest& r) {
     ConvertSecondStepTail(r, w, e, out);
   } else {
     out.listMode = UsesListMode(r);
-    if (out.listMode)
+    if (out.listMode) {
       ListModeTail(r, w, e, out);
-    else
+      // Named members of which none can be sent must not become "every member".
+      const bool named = r.code == L'u' ? !r.addLines.empty() : !r.members.empty();
+      if (named && out.responseLines.empty()) {
+        out.refusal = Refusal::kNotPermitted;
+        out.commandLine.clear();
+        return out;
+      }
+    } else {
       WholeArchiveTail(r, w, e, out);
+    }
   }
   out.commandLine = e.line();
   return out;
@@ -516,17 +524,29 @@ std::wstring ResponseFileText(const std::vector<std::wstring>& lines) {
   return text;
 }
 
-std::string EncodeUtf8(const std::wstring& text) {
-  std::string out;
+namespace {
+
+// The code points of a wide text (UTF-16 on Windows, UTF-32 natively).
+template <typename F>
+void ForEachCodePoint(const std::wstring& text, F f) {
   for (size_t i = 0; i < text.size(); ++i) {
-    uint32_t c = static_cast<uint16_t>(text[i]);
+    uint32_t c = static_cast<uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(text[i]));
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
-      const uint32_t lo = static_cast<uint16_t>(text[i + 1]);
+      const uint32_t lo = static_cast<uint32_t>(static_cast<std::make_unsigned_t<wchar_t>>(text[i + 1]));
       if (lo >= 0xDC00 && lo < 0xE000) {
         c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
         ++i;
       }
     }
+    f(c);
+  }
+}
+
+}  // namespace
+
+std::string EncodeUtf8(const std::wstring& text) {
+  std::string out;
+  ForEachCodePoint(text, [&out](uint32_t c) {
     if (c < 0x80) {
       out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -542,17 +562,24 @@ std::string EncodeUtf8(const std::wstring& text) {
       out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
       out += static_cast<char>(0x80 | (c & 0x3F));
     }
-  }
+  });
   return out;
 }
 
 std::string EncodeUtf16Le(const std::wstring& text) {
   std::string out;
-  for (wchar_t ch : text) {
-    const uint16_t c = static_cast<uint16_t>(ch);
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>(c >> 8);
-  }
+  auto unit = [&out](uint32_t u) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>((u >> 8) & 0xFF);
+  };
+  ForEachCodePoint(text, [&unit](uint32_t c) {
+    if (c < 0x10000) {
+      unit(c);
+    } else {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  });
   return out;
 }
 

@@ -24,6 +24,31 @@ bool IsWritingZip(const OperationRequest& r) {
   return r.slot == kSlotZip && !r.active->sevenZipBased && r.code != 0 && wcschr(L"djnsuy", r.code) != nullptr;
 }
 
+// Text the ANSI code page cannot hold reaches a narrow library with '?' in
+// its place: a wildcard that would name other members or archives.
+bool ExactInCodePage(const std::wstring& text, UINT codePage) {
+  if (codePage == CP_UTF8) return true;
+  BOOL usedDefault = FALSE;
+  const int n =
+      WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr, &usedDefault);
+  return n > 0 && !usedDefault;
+}
+
+// The code page of the command text, or CP_UTF8 when the library takes wide or UTF-8 text.
+UINT CommandCodePage(const OperationRequest& r) {
+  if (IsWritingZip(r)) return systemConditions().conversionCodePage;
+  if ((r.active->useWideApi && boundFunctions().commandW) || r.active->useUtf8) return CP_UTF8;
+  return systemConditions().conversionCodePage;
+}
+
+// Names the list's encoding cannot hold are left out of it.
+void DropInexactNames(OperationRequest& r, const ArchiverDriver& w) {
+  if (ResponseEncodingOf(w) != ResponseEncoding::kAnsi && w.responseFileMark != 0) return;
+  const UINT cp = w.responseFileMark != 0 ? systemConditions().conversionCodePage : CommandCodePage(r);
+  for (std::vector<std::wstring>* names : {&r.members, &r.addLines})
+    std::erase_if(*names, [cp](const std::wstring& n) { return !ExactInCodePage(n, cp); });
+}
+
 bool Windows2000OrLater() {
   const DWORD v = GetVersion();
   return (v & 0x80000000u) == 0 && LOBYTE(LOWORD(v)) >= 5;
@@ -281,6 +306,9 @@ bool ExecuteOperation(HWND mainWindow, OperationRequest r, bool withDialogs, Ope
     return false;
   }
   const ArchiverDriver& w = WriterRecordFor(r);
+  const size_t named = r.members.size() + r.addLines.size();
+  if (UsesListMode(r)) DropInexactNames(r, w);
+  if (named != 0 && r.members.size() + r.addLines.size() == 0) return false;
   ResponseFile response;
   const bool listMode = UsesListMode(r);
   if (listMode && w.responseFileMark != 0) {
@@ -296,6 +324,7 @@ bool ExecuteOperation(HWND mainWindow, OperationRequest r, bool withDialogs, Ope
   }
   const BuiltCommand built = BuildCommandLine(r);
   if (built.refusal != Refusal::kNone || built.commandLine.size() >= kCommandBufferChars) return false;
+  if (!ExactInCodePage(built.commandLine, CommandCodePage(r))) return false;
   if (!response.path().empty() &&
       !WriteWholeFile(response.path(), ResponseBytes(w, ResponseFileText(built.responseLines)))) {
     if (withDialogs) ErrorBox(owner, L"Could not create work file.");

@@ -388,6 +388,11 @@ TEST(CommandLineBuilder, NamesThatWouldChangeTheLineAreLeftOut) {
   OperationRequest e = Request(b2e, kDriverB2e, L'x', L"C:\\a.b2e");
   e.members = {L"x\ny.txt", L"z.txt"};
   EXPECT_EQ(BuildCommandLine(e).commandLine, L"-e \"C:\\a.b2e\" -- \"z.txt\" ");
+  // None left: the operation is refused rather than sent for every member.
+  q.members = {L"bad\"name"};
+  EXPECT_EQ(BuildCommandLine(q).refusal, Refusal::kNotPermitted);
+  q.code = L'd';
+  EXPECT_EQ(BuildCommandLine(q).refusal, Refusal::kNotPermitted);
 }
 
 TEST(CommandLineBuilder, FolderFilterNamesTheFolderAsBaseAndMember) {

@@ -229,7 +229,9 @@ TEST_F(RunOperation, NarrowLibrariesGetAnAnsiList) {
   OperationState x = State(L'x');
   x.archivePath = root_ + L"\\a.cab";
   x.targetDirectory = root_ + L"\\out";
-  x.members = {L"dir/\u00e9t\u00e9.txt"};
+  // A name the code page cannot hold would arrive as a "?" pattern: it is left out.
+  x.members = {L"dir/\u00e9t\u00e9.txt", L"\u65e5\u672c.txt"};
+  x.listLineCount = 5;
   OperationOutcome o;
   EXPECT_TRUE(Run(x, &o));
   auto lastResponse = reinterpret_cast<int(WINAPI*)(char*, int)>(
@@ -239,6 +241,10 @@ TEST_F(RunOperation, NarrowLibrariesGetAnAnsiList) {
   const int n = lastResponse(bytes, sizeof bytes);
   EXPECT_EQ(std::string(bytes, n), "\"dir\\" + ovtest::Narrow(L"\u00e9t\u00e9") + ".txt\"\r\n");
   EXPECT_EQ(FilesIn(root_ + L"\\work"), 0);
+  // Nothing left to name: nothing is called.
+  x.members = {L"\u65e5\u672c.txt"};
+  EXPECT_FALSE(Run(x, &o));
+  EXPECT_FALSE(o.ran);
 }
 
 }  // namespace
