@@ -21,6 +21,7 @@ struct OperationState {
   size_t listLineCount = 0;
   bool archiveIsEmpty = false;
   bool fromCommandLine = false;       // the operation came from the program's command line
+  bool withDialogs = true;            // false while the program runs without dialogs
   std::wstring folderFilter;
   std::wstring extraSwitches;         // switch text given on the program's command line
   OperationSnapshot snapshot{};       // taken when the operation started
@@ -29,6 +30,14 @@ struct OperationState {
   bool moving = false, freshening = false, recursive = false, sfxWhileAdding = false;
 };
 OperationState& operationState();
+
+// What the window lends the executor: the status bar text and the reload of
+// the member list (both optional).
+struct OperationHooks {
+  void (*showStatus)(const wchar_t* text);
+  void (*reloadList)();
+};
+OperationHooks& operationHooks();
 
 struct OperationOutcome {
   bool ran = false;          // the library was called
@@ -49,7 +58,8 @@ bool ExecuteOperation(HWND mainWindow, OperationRequest request, bool withDialog
 OperationRequest RequestFromState(const OperationState& state, bool withDialogs);
 
 // The executor the driver records point to: runs operationState() on the
-// current driver; dialogs unless `mainWindow` is null.
+// current driver, then reloads the list (every code but l) and gives the
+// focus back to the main window (every code but r).
 bool RunArchiveOperation(HWND mainWindow);
 
 // Points the driver records' executor at RunArchiveOperation; called before

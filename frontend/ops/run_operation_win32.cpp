@@ -250,6 +250,11 @@ OperationState& operationState() {
   return state;
 }
 
+OperationHooks& operationHooks() {
+  static OperationHooks hooks{nullptr, nullptr};
+  return hooks;
+}
+
 OperationRequest RequestFromState(const OperationState& s, bool withDialogs) {
   const DriverState& ds = driverState();
   const LibraryState& lib = libraryState();
@@ -332,6 +337,7 @@ bool ExecuteOperation(HWND mainWindow, OperationRequest r, bool withDialogs, Ope
   }
   o.commandLine = built.commandLine;
   o.listMode = built.listMode;
+  if (operationHooks().showStatus) operationHooks().showStatus(L"Processing...");
   {
     DisabledWindow disabled(mainWindow, !r.active->keepWindowEnabled);
     PriorityScope priority(r.snapshot.priority);
@@ -360,8 +366,12 @@ bool ExecuteOperation(HWND mainWindow, OperationRequest r, bool withDialogs, Ope
 }
 
 bool RunArchiveOperation(HWND mainWindow) {
-  const bool withDialogs = mainWindow != nullptr;
-  return ExecuteOperation(mainWindow, RequestFromState(operationState(), withDialogs), withDialogs, nullptr);
+  const OperationState& s = operationState();
+  const wchar_t code = s.code;
+  const bool ok = ExecuteOperation(mainWindow, RequestFromState(s, s.withDialogs), s.withDialogs, nullptr);
+  if (code != L'l' && operationHooks().reloadList) operationHooks().reloadList();
+  if (code != L'r' && mainWindow) SetFocus(mainWindow);
+  return ok;
 }
 
 }  // namespace orvel

@@ -122,10 +122,16 @@ TEST_F(RunOperation, TheReportOpensWithDialogs) {
   EXPECT_EQ(driverState().currentDriver->runOperation, &RunArchiveOperation);
   CreateArchive();
   operationState() = State(L't');
+  static int reloads = 0;
+  static std::wstring status;
+  operationHooks() = {[](const wchar_t* t) { status = t; }, [] { ++reloads; }};
   HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   EXPECT_TRUE(RunArchiveOperation(owner));
   DestroyWindow(owner);
   operationState() = OperationState{};
+  operationHooks() = {nullptr, nullptr};
+  EXPECT_EQ(status, L"Processing...");
+  EXPECT_EQ(reloads, 1);
   ASSERT_EQ(catcher.boxes.size(), 1u);
   EXPECT_EQ(catcher.boxes[0].caption, L"Processing report");
 }
