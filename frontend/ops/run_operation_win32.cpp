@@ -342,8 +342,10 @@ bool ExecuteOperation(HWND mainWindow, OperationRequest r, bool withDialogs, Ope
     DisabledWindow disabled(mainWindow, !r.active->keepWindowEnabled);
     PriorityScope priority(r.snapshot.priority);
     o.result = CallLibrary(owner, r, built.commandLine, &o.output, &o.memberBytes);
-    o.ran = true;
   }
+  // -1: the entry is missing or its buffer could not be had; nothing ran.
+  o.ran = o.result != -1;
+  if (!o.ran) return false;
   if (o.result != 0 && (r.code == L'u' || r.code == L'j' || r.code == L'y')) DeleteEmptyArchive(r, built.archiveName);
 
   if (o.result >= 0 && o.result < 0x8000) {
