@@ -200,6 +200,20 @@ TEST(CommandLineBuilder, ExtractionOnEachDriverOfTheTable) {
   }
 }
 
+TEST(CommandLineBuilder, SelfExtractingAndConvertingLines) {
+  Records cab(kDriverCab);
+  OperationRequest s = Request(cab, kDriverCab, L's', L"C:\\arc\\a.cab");
+  s.targetDirectory = L"C:\\dest";
+  EXPECT_EQ(BuildCommandLine(s).commandLine, L"-f \"C:\\arc\\a.cab\" \"C:\\dest\\\" \"*.*\" ");
+  // The second step of a convert adds the first step's files into the new archive.
+  Records lzh(kDriverL2);
+  OperationRequest j = Request(lzh, kDriverL2, L'j', L"C:\\arc\\new.lzh");
+  j.facts.lzhSkipSharedSwitch = j.facts.lzhHuffmanBufferSwitch = true;
+  j.convertSource = L"C:\\work\\conv\\*.*";
+  EXPECT_EQ(BuildCommandLine(j).commandLine, L"j -jss0 -n0 -x1 -a1 -jc0 -h2 -jm2 -t0 \"-wC:\\work\\\" "
+                                            L"\"C:\\arc\\new.lzh\" \"C:\\work\\conv\\*.*\" ");
+}
+
 TEST(CommandLineBuilder, ProgressDisplayAndPathsFollowTheSnapshot) {
   Records r(kDriverZ2);
   OperationRequest q = Request(r, kDriverZ2, L'x', L"C:\\a.zip");

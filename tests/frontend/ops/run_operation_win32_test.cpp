@@ -102,6 +102,12 @@ TEST_F(RunOperation, Ovlzh32AddsTestsExtractsAndDeletes) {
   EXPECT_FALSE(Exists(root_ + L"\\one\\a.txt"));
   EXPECT_EQ(FilesIn(root_ + L"\\work"), 0);
 
+  // Viewing one member through the memory extraction of the library.
+  OperationState p = State(L'p');
+  p.members = {L"a.txt"};
+  ASSERT_TRUE(Run(p, &o)) << o.result << " " << ovtest::Utf8(o.commandLine);
+  EXPECT_EQ(o.memberBytes, "alpha\r\n");
+
   // Delete one member, then extract everything again.
   OperationState d = State(L'd');
   d.members = {L"a.txt"};
