@@ -9,6 +9,8 @@
 
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
+#include "frontend/ops/extract_paths.h"
+#include "frontend/ops/member_check.h"
 #include "frontend/ops/result_text.h"
 #include "frontend/ops/run_operation.h"
 #include "frontend/shell/log_dialog.h"
@@ -304,7 +306,9 @@ bool ExecuteOperation(HWND mainWindow, OperationRequest r, bool withDialogs, Ope
   if (r.code == L'd' && withDialogs &&
       MessageBoxW(owner, L"Delete files?", L"Deleting comfirmation", MB_YESNO | MB_ICONQUESTION) != IDYES)
     return false;
-  if (NeedsValidDirectory(r) && !IsDirectory(r.targetDirectory)) {
+  if (NeedsValidDirectory(r) &&
+      (!NormalizeTargetDirectory(r.targetDirectory, settings().invalidPathCheck, &r.targetDirectory) ||
+       !IsDirectory(r.targetDirectory))) {
     if (withDialogs)
       MessageBoxW(owner, L"The specified directory is invalid.", L"Invalid directory warning",
                   MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
@@ -341,6 +345,7 @@ bool ExecuteOperation(HWND mainWindow, OperationRequest r, bool withDialogs, Ope
   {
     DisabledWindow disabled(mainWindow, !r.active->keepWindowEnabled);
     PriorityScope priority(r.snapshot.priority);
+    MemberCheckScope memberCheck(r, owner);
     o.result = CallLibrary(owner, r, built.commandLine, &o.output, &o.memberBytes);
   }
   // -1: the entry is missing or its buffer could not be had; nothing ran.
