@@ -28,6 +28,7 @@ struct OperationState {
   // Adding (from the add workflow).
   std::vector<std::wstring> addLines;
   bool moving = false, freshening = false, recursive = false, sfxWhileAdding = false;
+  std::wstring convertSource;  // j: the archive whose members go into the new one
 };
 OperationState& operationState();
 

@@ -286,6 +286,7 @@ OperationRequest RequestFromState(const OperationState& s, bool withDialogs) {
   r.recursive = s.recursive;
   r.forceR1Mode = settings().forceR1Mode != 0;
   r.sfxWhileAdding = s.sfxWhileAdding;
+  r.convertSource = s.convertSource;
   r.extraSwitches = s.extraSwitches;
   if (r.active) {
     const std::wstring name = r.active->driverName ? r.active->driverName : L"";
