@@ -43,7 +43,7 @@ target_link_libraries(ov_win32_tests PRIVATE gtest user32 gdi32 advapi32 shell32
 add_dependencies(ov_win32_tests ovlzh32 orvel)
 gtest_discover_tests(ov_win32_tests DISCOVERY_TIMEOUT 120
                      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                     TEST_FILTER "-PackInterop.*"
+                     TEST_FILTER "-PackInterop.*:Workflow.CreateListExtractDeleteRenameTestSave"
                      PROPERTIES LABELS win32 TIMEOUT 120)
 
 # Archives written through the DLL and read back by the independent LZH
@@ -55,6 +55,15 @@ set_tests_properties(interop.write PROPERTIES LABELS win32 TIMEOUT 300 FIXTURES_
 add_test(NAME interop.check
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/interop/check_archives.sh ${CMAKE_BINARY_DIR}/interop)
 set_tests_properties(interop.check PROPERTIES LABELS interop TIMEOUT 300 FIXTURES_REQUIRED ov_interop
+                     SKIP_RETURN_CODE 77)
+# The workflow test keeps its saved archive for lhasa.
+add_test(NAME workflow.write COMMAND ov_win32_tests --gtest_filter=Workflow.CreateListExtractDeleteRenameTestSave
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(workflow.write PROPERTIES LABELS win32 TIMEOUT 120 FIXTURES_SETUP ov_workflow
+                     ENVIRONMENT "OV_WORKFLOW_DIR=${CMAKE_BINARY_DIR}/workflow")
+add_test(NAME workflow.check
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/frontend/ops/check_workflow.sh ${CMAKE_BINARY_DIR}/workflow)
+set_tests_properties(workflow.check PROPERTIES LABELS interop TIMEOUT 60 FIXTURES_REQUIRED ov_workflow
                      SKIP_RETURN_CODE 77)
 # The same for a member above 4 GiB: long and 13 GB of disk, so only with
 # -DOV_SLOW_TESTS=ON, then `ctest -L slow`.

@@ -5,6 +5,7 @@
 // runs of the program's command line.
 #pragma once
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 #include <vector>

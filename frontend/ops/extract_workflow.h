@@ -17,7 +17,7 @@ namespace orvel {
 struct ArchiveView {
   std::wstring archivePath;
   bool isNew = false;      // a new archive not yet saved
-  bool isEmpty = false;    // without members (or without a file yet)
+  bool isEmpty = false;    // without members or without a file yet (only u is allowed)
   int32_t pathFlags = 0;   // kPathInvalid, kPathAbsolute of the listing
   bool multiTopLevel = false;
   size_t listLineCount = 0;
@@ -53,6 +53,8 @@ void RememberTargetDirectory(const std::wstring& dir);
 // first), numbered when plural, creates every missing level and ends *dir in
 // '\'. False when it cannot be created.
 bool MakeArchiveNamedDirectory(std::wstring* dir, int32_t flags, const std::wstring& archivePath, bool archiveIsNew);
+// Every missing level of `dir`, then `dir` itself.
+bool CreateDirectoryLevels(const std::wstring& dir);
 // The scratch place of p, r and R below the work directory.
 bool ScratchDirectory(const std::wstring& workDir, const std::wstring& archivePath, std::wstring* dir);
 

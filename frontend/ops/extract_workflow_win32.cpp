@@ -27,13 +27,12 @@ std::wstring WithSeparator(std::wstring p) {
   return p;
 }
 
-// Every missing level, then the directory itself.
-bool CreateDirectories(const std::wstring& dir) {
+bool CreateDirectoriesOf(const std::wstring& dir) {
   std::wstring path = dir;
   while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
   if (path.empty() || IsDirectory(path)) return true;
   const size_t cut = path.find_last_of(L"\\/");
-  if (cut != std::wstring::npos && cut > 0 && path[cut - 1] != L':' && !CreateDirectories(path.substr(0, cut)))
+  if (cut != std::wstring::npos && cut > 0 && path[cut - 1] != L':' && !CreateDirectoriesOf(path.substr(0, cut)))
     return false;
   return CreateDirectoryW(path.c_str(), nullptr) || IsDirectory(path);
 }
@@ -88,6 +87,8 @@ bool ValidTarget(HWND owner, const OperationRun& run, std::wstring* target) {
 
 }  // namespace
 
+bool CreateDirectoryLevels(const std::wstring& dir) { return CreateDirectoriesOf(dir); }
+
 void PrepareOperationState(wchar_t code, const ArchiveView& view, const OperationRun& run) {
   OperationState& s = operationState();
   s = OperationState{};
@@ -96,8 +97,9 @@ void PrepareOperationState(wchar_t code, const ArchiveView& view, const Operatio
   s.targetDirectory = run.targetDirectory;
   s.members = run.members;
   s.listLineCount = view.listLineCount;
-  s.archiveIsEmpty = view.isEmpty || view.isNew;
-  s.fromCommandLine = run.fromCommandLine;
+  s.archiveIsEmpty = view.isEmpty;
+  // Without dialogs a selection would otherwise widen to every member.
+  s.fromCommandLine = run.fromCommandLine || (!run.withDialogs && !run.members.empty());
   s.withDialogs = run.withDialogs;
   s.folderFilter = view.folderFilter;
   s.extraSwitches = run.extraSwitches;
@@ -161,7 +163,7 @@ bool MakeArchiveNamedDirectory(std::wstring* dir, int32_t flags, const std::wstr
       }
     }
   }
-  if (!CreateDirectories(chosen)) return false;
+  if (!CreateDirectoryLevels(chosen)) return false;
   *dir = chosen + L'\\';
   return true;
 }

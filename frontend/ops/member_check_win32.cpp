@@ -62,7 +62,10 @@ __attribute__((force_align_arg_pointer)) INT_PTR CALLBACK PathDialogProc(HWND di
     }
     case WM_COMMAND:
       if (HIWORD(wParam) == BN_CLICKED) {
-        EndDialog(dialog, LOWORD(wParam));
+        // OK without a button of that id is the default choice.
+        const LRESULT def = SendMessageW(dialog, DM_GETDEFID, 0, 0);
+        const int id = LOWORD(wParam) == IDOK && HIWORD(def) == DC_HASDEFID ? LOWORD(def) : LOWORD(wParam);
+        EndDialog(dialog, id);
         return TRUE;
       }
       break;

@@ -37,16 +37,6 @@ void ShowValue(HWND dialog, DirDialog& d) {
                   other == d.archiveDirectory ? L"Archive's Directory(&U)" : L"Default Directory(&U)");
 }
 
-bool CreateLevels(const std::wstring& dir) {
-  std::wstring path = dir;
-  while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-  const DWORD a = GetFileAttributesW(path.c_str());
-  if (a != INVALID_FILE_ATTRIBUTES) return (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  const size_t cut = path.find_last_of(L"\\/");
-  if (cut != std::wstring::npos && cut > 2 && !CreateLevels(path.substr(0, cut))) return false;
-  return CreateDirectoryW(path.c_str(), nullptr) != FALSE;
-}
-
 // The entry as a full directory ending in '\'; false keeps the dialog open.
 bool AcceptEntry(HWND dialog, std::wstring entry, std::wstring* out) {
   if (entry.empty() || entry == L".\\" || entry == L"./") entry = L".";
@@ -58,7 +48,7 @@ bool AcceptEntry(HWND dialog, std::wstring entry, std::wstring* out) {
   if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
     const std::wstring text = L"  [" + dir + L"]\r\nWrong directory.\r\nCreate directory?";
     if (MessageBoxW(dialog, text.c_str(), L"Orvel Error Report", MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
-    if (!CreateLevels(dir)) return false;
+    if (!CreateDirectoryLevels(dir)) return false;
   }
   if (dir.back() != L'\\') dir += L'\\';
   *out = dir;
@@ -76,7 +66,7 @@ __attribute__((force_align_arg_pointer)) INT_PTR CALLBACK MakeDirDlgProc(HWND di
       if (LOWORD(wParam) == IDOK) {
         auto* base = reinterpret_cast<std::wstring*>(GetWindowLongPtrW(dialog, DWLP_USER));
         *base = ItemText(dialog, kMakeDirEditId);
-        EndDialog(dialog, CreateLevels(*base) ? IDOK : IDCANCEL);
+        EndDialog(dialog, CreateDirectoryLevels(*base) ? IDOK : IDCANCEL);
         return TRUE;
       }
       if (LOWORD(wParam) == IDCANCEL) {
