@@ -277,4 +277,34 @@ bool IsFirstVolume(const std::wstring& name, VolumeStyle style) {
   return EndsWithNoCase(name, style == VolumeStyle::kNumbered ? L".001" : L"01.CAB");
 }
 
+namespace {
+
+// Mask lists run together, the last ';' turned into '|'.
+std::wstring JoinedMasks(const std::wstring& head, const std::vector<const ArchiverDriver*>& formats) {
+  std::wstring masks = head;
+  for (const ArchiverDriver* d : formats) masks += Text(d->maskList);
+  if (!masks.empty() && masks.back() == L';') masks.back() = L'|';
+  else masks += L'|';
+  return masks;
+}
+
+}  // namespace
+
+std::wstring ArchiveFilterList(const ArchiverDriver* const* slots, int slotCount, int32_t formatMask) {
+  std::vector<const ArchiverDriver*> formats;
+  for (int i = 0; i < slotCount; ++i)
+    if (slots[i] && (slots[i]->formatBit & formatMask)) formats.push_back(slots[i]);
+  std::wstring list = L"ARC Files (*.*)|" + JoinedMasks(L"", formats);
+  for (const ArchiverDriver* d : formats)
+    list += Text(d->formatName) + L" Files (" + Text(d->maskPattern) + L")|" + JoinedMasks(L"", {d});
+  list += L"SFX (*.exe)|" + JoinedMasks(L"*.exe;", formats);
+  return list + L"All files (*.*)|*.*|";
+}
+
+std::wstring AddFilterList(const std::wstring& previousFilter) {
+  std::wstring list;
+  if (!previousFilter.empty()) list = L"Previous|" + previousFilter + L"|";
+  return list + L"All files (*.*)|*.*|";
+}
+
 }  // namespace orvel

@@ -78,4 +78,10 @@ std::wstring FirstVolumeName(const std::wstring& name, VolumeStyle style);
 std::wstring VolumeName(const std::wstring& name, VolumeStyle style, int n, bool always);
 bool IsFirstVolume(const std::wstring& name, VolumeStyle style);
 
+// The filter list of the archive dialogs for the formats of `formatMask`
+// (slot records in slot order, null for a missing slot), '|' separated.
+std::wstring ArchiveFilterList(const ArchiverDriver* const* slots, int slotCount, int32_t formatMask);
+// The filter list of the adding chooser: the previous filter first when given.
+std::wstring AddFilterList(const std::wstring& previousFilter);
+
 }  // namespace orvel

@@ -30,6 +30,9 @@ int RunAndCapture(const std::wstring& commandLine, std::string* out, DWORD timeo
 std::wstring PictureDir();
 // Copies a rectangle of the screen into a 24-bit BMP file.
 void SaveScreenPicture(const RECT& r, const std::wstring& file);
+// The window drawn into a bitmap of its own (never copied from the screen),
+// kept as NAME.bmp in PictureDir().
+void SaveWindowPicture(HWND window, const std::wstring& name);
 
 class MessageBoxCatcher {
  public:

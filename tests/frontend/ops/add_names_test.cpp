@@ -138,5 +138,20 @@ TEST(AddNames, VolumeNames) {
   EXPECT_FALSE(IsFirstVolume(L"C:\\x.cab", cab));
 }
 
+TEST(AddNames, FilterLists) {
+  const ArchiverDriver lzh = Record(kDriverL2), cab = Record(kDriverCab);
+  const ArchiverDriver* slots[kSlotCount] = {&lzh, nullptr, nullptr, &cab};
+  EXPECT_EQ(ArchiveFilterList(slots, kSlotCount, lzh.formatBit | cab.formatBit),
+            L"ARC Files (*.*)|*.lzh;*.cab|"
+            L"LZH Files (*.lzh;*.lzs)|*.lzh|"
+            L"CAB Files (*.cab)|*.cab|"
+            L"SFX (*.exe)|*.exe;*.lzh;*.cab|"
+            L"All files (*.*)|*.*|");
+  EXPECT_EQ(ArchiveFilterList(slots, kSlotCount, cab.formatBit),
+            L"ARC Files (*.*)|*.cab|CAB Files (*.cab)|*.cab|SFX (*.exe)|*.exe;*.cab|All files (*.*)|*.*|");
+  EXPECT_EQ(AddFilterList(L"*.txt"), L"Previous|*.txt|All files (*.*)|*.*|");
+  EXPECT_EQ(AddFilterList(L""), L"All files (*.*)|*.*|");
+}
+
 }  // namespace
 }  // namespace orvel
