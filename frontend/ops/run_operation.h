@@ -63,8 +63,14 @@ OperationRequest RequestFromState(const OperationState& state, bool withDialogs)
 // focus back to the main window (every code but r).
 bool RunArchiveOperation(HWND mainWindow);
 
-// Points the driver records' executor at RunArchiveOperation; called before
-// the records are initialised.
+// explorer.exe (along the search path) on a directory.
+void OpenExplorerOn(const std::wstring& dir);
+
+// The ISH executor (its own entry, no output buffer, no result dialog).
+bool RunIshOperation(HWND mainWindow);
+
+// Points the driver records' executors at RunArchiveOperation and
+// RunIshOperation; called before the records are initialised.
 void RegisterArchiveOperation();
 
 // Text limit of the result dialog and size of the library's output buffer on this system.

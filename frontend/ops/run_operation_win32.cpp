@@ -215,18 +215,6 @@ void DeleteEmptyArchive(const OperationRequest& r, const std::wstring& archive) 
   if (bytes <= emptyUpTo) DeleteFileW(archive.c_str());
 }
 
-void OpenExplorerOn(const std::wstring& dir) {
-  wchar_t explorer[MAX_PATH];
-  if (SearchPathW(nullptr, L"explorer.exe", nullptr, MAX_PATH, explorer, nullptr) == 0) return;
-  std::wstring line = L"\"" + std::wstring(explorer) + L"\" \"" + dir + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
-}
 
 std::wstring OperationOptionName(wchar_t code) {
   switch (code) {
@@ -242,7 +230,23 @@ std::wstring OperationOptionName(wchar_t code) {
 
 }  // namespace
 
-void RegisterArchiveOperation() { driverRoutines().runArchiveOperation = RunArchiveOperation; }
+void OpenExplorerOn(const std::wstring& dir) {
+  wchar_t explorer[MAX_PATH];
+  if (SearchPathW(nullptr, L"explorer.exe", nullptr, MAX_PATH, explorer, nullptr) == 0) return;
+  std::wstring line = L"\"" + std::wstring(explorer) + L"\" \"" + dir + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+}
+
+void RegisterArchiveOperation() {
+  driverRoutines().runArchiveOperation = RunArchiveOperation;
+  driverRoutines().runIshOperation = RunIshOperation;
+}
 
 size_t ResultTextLimit() { return Windows2000OrLater() ? 2097152 : 65500; }
 size_t OutputBufferChars() { return Windows2000OrLater() ? 3145728 : 131072; }
