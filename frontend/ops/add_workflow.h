@@ -49,12 +49,17 @@ int SaveArchive(HWND owner, int mode, ArchiveView* view, const std::wstring& cho
 bool DeleteMembers(HWND mainWindow, const ArchiveView& view, const OperationRun& run);
 bool RenameMember(HWND mainWindow, const ArchiveView& view, const OperationRun& run, const std::wstring& oldPath,
                   const std::wstring& newPath);
-// s: with `sfxToDirectory` into a target; otherwise the archive becomes ".exe" (*shownArchive).
-bool MakeSelfExtracting(HWND mainWindow, const ArchiveView& view, const OperationRun& run, std::wstring* shownArchive);
+// s: with `sfxToDirectory` into a target; otherwise the archive becomes ".exe"
+// (*shownArchive). `sfxName`: the name the self-extractor is given (may be empty).
+bool MakeSelfExtracting(HWND mainWindow, const ArchiveView& view, const OperationRun& run, const std::wstring& sfxName,
+                        std::wstring* shownArchive);
 // y, then j for a self-extracting file: *newArchive gets the plain archive's name.
 bool ConvertArchive(HWND mainWindow, const ArchiveView& view, const OperationRun& run, std::wstring* newArchive);
 // The question for a file no driver accepts; true: start a new archive with it.
 bool AskAddNonArchive(HWND owner, const std::wstring& path);
+
+// The interface language is Japanese (set by start-up; picks the self-extractor's language letter).
+bool& interfaceIsJapanese();
 
 // The program's command line after parsing.
 struct DirectOptions {

@@ -68,6 +68,19 @@ std::wstring ExtensionInCase(const std::wstring& name) {
   return name.substr(0, dot) + WithCase(name.substr(dot), settings().smallCapitalExtend != 0);
 }
 
+// The self-extractor of the LZH settings: kind MakeNTSFX + 2, the name
+// conversions, the message language.
+OperationRequest::SfxOptions SfxFromSettings(const std::wstring& name) {
+  const OrvelSettings& st = settings();
+  OperationRequest::SfxOptions o;
+  o.kind = st.makeNtSfx + 2;
+  o.japanese = interfaceIsJapanese();
+  o.convertCapital = st.changeCapital != 0;
+  o.convertAll = st.changeAllFile != 0;
+  o.name = name;
+  return o;
+}
+
 std::wstring SfxName(const std::wstring& archive) {
   return WithArchiveExtension(archive, WithCase(L".exe", settings().smallCapitalExtend != 0), false);
 }
@@ -229,6 +242,11 @@ bool SaveVolumes(HWND owner, const ArchiveView& view, const std::wstring& chosen
 
 }  // namespace
 
+bool& interfaceIsJapanese() {
+  static bool japanese = false;
+  return japanese;
+}
+
 std::vector<AddSource> AddSourcesFromPaths(const std::vector<std::wstring>& paths) {
   std::vector<AddSource> out;
   for (const std::wstring& p : paths) out.push_back(AddSource{p, IsDirectory(p)});
@@ -300,6 +318,7 @@ bool AddFiles(HWND mainWindow, const ArchiveView& view, const std::vector<AddSou
   s.freshening = choices.freshening;
   s.recursive = choices.recursive || names.recursive;
   s.sfxWhileAdding = choices.sfxWhileAdding && w->sfxWhileAdding;
+  if (s.sfxWhileAdding) s.sfx = SfxFromSettings(L"");
   const std::wstring saved = CurrentDirectory();
   if (!list.currentDirectory.empty()) SetCurrentDirectoryW(list.currentDirectory.c_str());
   const bool ok = StartArchiveOperation(mainWindow);
@@ -366,7 +385,8 @@ bool RenameMember(HWND mainWindow, const ArchiveView& view, const OperationRun& 
   return StartArchiveOperation(mainWindow);
 }
 
-bool MakeSelfExtracting(HWND mainWindow, const ArchiveView& view, const OperationRun& run, std::wstring* shownArchive) {
+bool MakeSelfExtracting(HWND mainWindow, const ArchiveView& view, const OperationRun& run, const std::wstring& sfxName,
+                        std::wstring* shownArchive) {
   const ArchiverDriver* w = CurrentWriter();
   if (!w || !w->canMakeSfx) return false;
   OperationRun r = run;
@@ -374,6 +394,7 @@ bool MakeSelfExtracting(HWND mainWindow, const ArchiveView& view, const Operatio
       !(r.withDialogs && ChooseTargetDirectory(mainWindow, view.archivePath, &r.snapshot, &r.targetDirectory)))
     return false;
   PrepareOperationState(L's', view, r);
+  operationState().sfx = SfxFromSettings(sfxName);
   const bool ok = StartArchiveOperation(mainWindow);
   if (shownArchive) *shownArchive = ok && !w->sfxToDirectory ? ExeName(view.archivePath) : view.archivePath;
   return ok;

@@ -110,6 +110,7 @@ class SwitchWriter {
       e_.Switch(2, s_.overWriteMode);
       e_.Switch(3, s_.overWriteMode);
     }
+    UnlhaSfxOptions();
     SfxWhileAdding();
     e_.Switch(4, s_.recovery);
     e_.Switch(5, s_.smallCapitalExtend);
@@ -186,6 +187,25 @@ class SwitchWriter {
     else if (code_ == L'x') hide = !s_.extractBarView;
     else if (code_ != L'l') hide = !s_.runBarView;
     e_.Switch(14, hide);
+  }
+
+  // unlha32.dll's self-extractor: its kind, language, name conversions and name.
+  void UnlhaSfxOptions() {
+    if (r_.slot != kSlotLzh || !IsUnlha(*r_.active)) return;
+    if (code_ != L's' && !(r_.sfxWhileAdding && IsOneOf(code_, L"djnuy"))) return;
+    const int kind = r_.sfx.kind;
+    if (kind > 1) {
+      std::wstring word = kind <= 3 ? L"jw" : L"gw";
+      if (r_.facts.lzhSfxLanguageSwitch) word += r_.sfx.japanese ? L'j' : L'e';
+      word += kind == 3 || kind == 5 ? L'3' : L'1';
+      e_.Plain(word);
+    }
+    if (kind == 1 || kind == 2) {
+      if (r_.sfx.convertCapital && r_.facts.lzhConvertCapitalSwitch) e_.Plain(L"i0");
+      if (r_.sfx.convertAll && r_.facts.lzhConvertAllSwitch) e_.Plain(L"gu");
+    }
+    if (code_ == L's' && !r_.sfx.name.empty())
+      e_.Raw(e_.Quote() + Text(w_.switchPrefix) + L"gr" + r_.sfx.name + e_.Quote() + L' ');
   }
 
   void SfxWhileAdding() {

@@ -19,6 +19,9 @@ struct LibraryFacts {
   bool lzhSpecialDirSwitch;
   bool lzhHuffmanBufferSwitch;
   bool tarU2Switch;
+  bool lzhSfxLanguageSwitch;
+  bool lzhConvertCapitalSwitch;
+  bool lzhConvertAllSwitch;
   int tarArchiveType;            // TarGetArchiveType of the archive, -1 when unknown
   bool foregroundSwitchApplies;  // the system honours the foreground switch (95, NT before 2000)
 };
@@ -49,6 +52,14 @@ struct OperationRequest {
   bool sfxWhileAdding = false;
 
   std::wstring convertSource;  // j: the archive whose files go into the new one
+
+  // Self-extracting archives through unlha32.dll.
+  struct SfxOptions {
+    int kind = 0;  // 1 to 5 ("Select SFX Type"), 0: none chosen
+    bool japanese = false;  // the program's message language
+    bool convertCapital = false, convertAll = false;
+    std::wstring name;  // "Specify SFX Name(&R)"
+  } sfx;
 
   // driverName + "Option", the per-operation option and the program's extra switches.
   std::wstring driverOption;

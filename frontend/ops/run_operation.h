@@ -29,6 +29,7 @@ struct OperationState {
   std::vector<std::wstring> addLines;
   bool moving = false, freshening = false, recursive = false, sfxWhileAdding = false;
   std::wstring convertSource;  // j: the archive whose members go into the new one
+  OperationRequest::SfxOptions sfx;  // s, and SFX while adding
 };
 OperationState& operationState();
 

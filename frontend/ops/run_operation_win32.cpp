@@ -291,6 +291,10 @@ OperationRequest RequestFromState(const OperationState& s, bool withDialogs) {
   r.forceR1Mode = settings().forceR1Mode != 0;
   r.sfxWhileAdding = s.sfxWhileAdding;
   r.convertSource = s.convertSource;
+  r.sfx = s.sfx;
+  r.facts.lzhSfxLanguageSwitch = lib.lzh.lzhSfxLanguageSwitch;
+  r.facts.lzhConvertCapitalSwitch = lib.lzh.lzhConvertCapitalSwitch;
+  r.facts.lzhConvertAllSwitch = lib.lzh.lzhConvertAllSwitch;
   r.extraSwitches = s.extraSwitches;
   if (r.active) {
     const std::wstring name = r.active->driverName ? r.active->driverName : L"";

@@ -214,6 +214,47 @@ TEST(CommandLineBuilder, SelfExtractingAndConvertingLines) {
                                             L"\"C:\\arc\\new.lzh\" \"C:\\work\\conv\\*.*\" ");
 }
 
+TEST(CommandLineBuilder, UnlhaSelfExtractorOptions) {
+  Records lzh(kDriverL1);
+  lzh.twin.canMakeSfx = 1;
+  struct Case {
+    int kind;
+    bool language, japanese, capital, all;
+    const wchar_t* name;
+    const wchar_t* expected;  // the options between the switches before and after them
+  } cases[] = {
+      {2, true, true, false, false, L"", L"-jwj1 "},
+      {3, true, false, false, false, L"", L"-jwe3 "},
+      {5, false, false, false, false, L"", L"-gw3 "},
+      {4, true, false, false, false, L"setup", L"-gwe1 \"-grsetup\" "},
+      {1, true, false, true, true, L"", L"-i0 -gu "},
+      {2, false, false, true, false, L"", L"-jw1 -i0 "},
+  };
+  for (const Case& c : cases) {
+    OperationRequest s = Request(lzh, kDriverL1, L's', L"C:\\arc\\a.lzh");
+    s.facts.lzhSfxLanguageSwitch = c.language;
+    s.facts.lzhConvertCapitalSwitch = s.facts.lzhConvertAllSwitch = true;
+    s.sfx.kind = c.kind;
+    s.sfx.japanese = c.japanese;
+    s.sfx.convertCapital = c.capital;
+    s.sfx.convertAll = c.all;
+    s.sfx.name = c.name;
+    const std::wstring line = BuildCommandLine(s).commandLine;
+    SCOPED_TRACE(std::string(line.begin(), line.end()));
+    EXPECT_NE(line.find(std::wstring(L" ") + c.expected), std::wstring::npos);
+  }
+  // While adding, without the name.
+  OperationRequest u = Request(lzh, kDriverL1, L'u', L"C:\\arc\\a.lzh");
+  u.addLines = {L"C:\\src\\", L"a.txt"};
+  u.sfxWhileAdding = true;
+  u.sfx.kind = 4;
+  u.sfx.name = L"ignored";
+  const std::wstring line = BuildCommandLine(u).commandLine;
+  SCOPED_TRACE(std::string(line.begin(), line.end()));
+  EXPECT_NE(line.find(L" -gw1 "), std::wstring::npos);
+  EXPECT_EQ(line.find(L"-gr"), std::wstring::npos);
+}
+
 TEST(CommandLineBuilder, ProgressDisplayAndPathsFollowTheSnapshot) {
   Records r(kDriverZ2);
   OperationRequest q = Request(r, kDriverZ2, L'x', L"C:\\a.zip");
