@@ -221,8 +221,9 @@ bool DragOutMembers(HWND mainWindow, const ArchiveView& view, const OperationRun
   HANDLE f = CreateFileW(dragList->c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
   bool ok = true;
+  // The scratch extraction has no paths: each member lies there under its own name.
   for (const std::wstring& m : run.members) {
-    std::wstring line = run.targetDirectory + m + L"\r\n";
+    std::wstring line = run.targetDirectory + m.substr(m.find_last_of(L"/\\") + 1) + L"\r\n";
     for (wchar_t& c : line)
       if (c == L'/') c = L'\\';
     DWORD written = 0;

@@ -96,7 +96,7 @@ class Workflow : public ovtest::DriverLayerTest {
       SCOPED_TRACE(ovtest::Utf8(dir + L"\\" + name));
       ASSERT_EQ(Exists(dir + L"\\" + name), want);
       if (want) {
-        EXPECT_EQ(dir_.read(dir.substr(root_.size() + 1) + L"\\" + name), bytes);
+        EXPECT_TRUE(dir_.read(dir.substr(root_.size() + 1) + L"\\" + name) == bytes) << "contents differ";
       }
     }
   }
@@ -143,16 +143,16 @@ TEST_F(Workflow, CreateListExtractDeleteRenameTestSave) {
   EXPECT_EQ(SaveArchive(nullptr, 1, &view, root_ + L"\\saved\\backup.lzh", false), 1);
   EXPECT_EQ(view.archivePath, root_ + L"\\saved\\backup.LZH");
   EXPECT_FALSE(Exists(root_ + L"\\new\\NEWARC.LZH"));
-  EXPECT_EQ(dir_.read(L"saved\\backup.LZH"), bytes);
+  EXPECT_TRUE(dir_.read(L"saved\\backup.LZH") == bytes);
   // Its own name writes nothing; a copy leaves the source.
   EXPECT_EQ(SaveArchive(nullptr, 2, &view, root_ + L"\\saved\\BACKUP.lzh", false), 0);
   EXPECT_EQ(SaveArchive(nullptr, 2, &view, root_ + L"\\saved\\copy.lzh", false), 1);
   EXPECT_TRUE(Exists(root_ + L"\\saved\\backup.LZH"));
-  EXPECT_EQ(dir_.read(L"saved\\copy.LZH"), bytes);
+  EXPECT_TRUE(dir_.read(L"saved\\copy.LZH") == bytes);
   // Converting is not offered by this library: refused, nothing touched.
   std::wstring converted;
   EXPECT_FALSE(ConvertArchive(nullptr, view, Quiet(), &converted));
-  EXPECT_EQ(dir_.read(L"saved\\copy.LZH"), bytes);
+  EXPECT_TRUE(dir_.read(L"saved\\copy.LZH") == bytes);
   EXPECT_TRUE(catcher.boxes.empty());
 
   if (const char* keep = std::getenv("OV_WORKFLOW_DIR")) {
@@ -246,7 +246,7 @@ TEST_F(Workflow, QuestionsAndRefusals) {
   EXPECT_FALSE(DeleteMembers(nullptr, view, del));
   ASSERT_EQ(catcher.boxes.size(), 3u);
   EXPECT_EQ(catcher.boxes[2].text, L"Can not process write protected archives.");
-  EXPECT_EQ(dir_.read(L"NEWARC.LZH"), before);
+  EXPECT_TRUE(dir_.read(L"NEWARC.LZH") == before);
   OperationRun x = Quiet();
   x.targetDirectory = root_ + L"\\out";
   EXPECT_TRUE(ExtractMembers(nullptr, view, x, nullptr));
@@ -257,11 +257,11 @@ TEST_F(Workflow, QuestionsAndRefusals) {
   SetFileAttributesW((root_ + L"\\saved\\locked.LZH").c_str(), FILE_ATTRIBUTE_READONLY);
   EXPECT_EQ(SaveArchive(nullptr, 1, &view, root_ + L"\\saved\\locked.LZH", false), 0);
   EXPECT_EQ(catcher.boxes.back().text, L"Found write protected file.");
-  EXPECT_EQ(dir_.read(L"NEWARC.LZH"), before);
+  EXPECT_TRUE(dir_.read(L"NEWARC.LZH") == before);
   SetFileAttributesW((root_ + L"\\saved\\locked.LZH").c_str(), FILE_ATTRIBUTE_NORMAL);
   // Over a plain file: replaced only once the archive is in place.
   EXPECT_EQ(SaveArchive(nullptr, 2, &view, root_ + L"\\saved\\locked.LZH", false), 1);
-  EXPECT_EQ(dir_.read(L"saved\\locked.LZH"), before);
+  EXPECT_TRUE(dir_.read(L"saved\\locked.LZH") == before);
 
   // Leaving a new archive: Cancel stops, No discards it.
   view.isNew = true;
@@ -272,6 +272,35 @@ TEST_F(Workflow, QuestionsAndRefusals) {
   EXPECT_EQ(SaveArchive(nullptr, 0, &view, L"", false), 2);
   EXPECT_FALSE(Exists(view.archivePath));
   EXPECT_EQ(catcher.boxes.back().caption, L"Saving confirmation");
+}
+
+TEST_F(Workflow, DragOut) {
+  MessageBoxCatcher catcher;
+  ArchiveView view = Create(root_);
+  // R: into the scratch place below the work directory (without paths),
+  // each file listed in the drag file.
+  OperationRun r = Quiet();
+  r.members = {L"tree/a.txt", L"tree/sub/d.txt"};
+  std::wstring dragList;
+  ASSERT_TRUE(DragOutMembers(nullptr, view, r, L'R', &dragList));
+  const std::wstring scratch = root_ + L"\\work\\NEWARC\\";
+  EXPECT_EQ(dir_.read(L"work\\NEWARC\\a.txt"), "alpha\r\n");
+  EXPECT_EQ(dir_.read(L"work\\NEWARC\\d.txt"), "delta");
+  const std::string list = dir_.read(dragList.substr(root_.size() + 1));
+  const std::wstring lines(reinterpret_cast<const wchar_t*>(list.data()), list.size() / 2);
+  EXPECT_EQ(lines, scratch + L"a.txt\r\n" + scratch + L"d.txt\r\n");
+  // The same list file takes the next drag's lines too.
+  r.members = {L"tree/sub/b.bin"};
+  ASSERT_TRUE(DragOutMembers(nullptr, view, r, L'R', &dragList));
+  EXPECT_EQ(dir_.read(dragList.substr(root_.size() + 1)).size(), list.size() + (scratch.size() + 7) * 2);
+  // E: straight into the folder dropped on.
+  OperationRun e = Quiet();
+  e.members = {L"tree/sub/b.bin"};
+  e.targetDirectory = root_ + L"\\out";
+  ASSERT_TRUE(DragOutMembers(nullptr, view, e, L'E', nullptr));
+  EXPECT_TRUE(dir_.read(L"out\\b.bin") == files_[1].second);
+  EXPECT_FALSE(Exists(root_ + L"\\out\\a.txt"));
+  EXPECT_TRUE(catcher.boxes.empty());
 }
 
 // The member check as a library without its own path check calls it: the
