@@ -199,21 +199,33 @@ bool Transfer(HWND owner, const std::wstring& from, const std::wstring& to, bool
   return ok;
 }
 
+struct LastSave {
+  int slot = -1;
+  DWORD filterIndex = 1, pendingIndex = 1;
+};
+LastSave& lastSave() {
+  static LastSave last;
+  return last;
+}
+
 bool ChooseSaveName(HWND owner, const ArchiveView& view, std::wstring* chosen) {
   wchar_t file[1537] = {};
   lstrcpynW(file, FileNameOf(view.archivePath).c_str(), 1536);
   const std::wstring dir = DirectoryOf(view.archivePath);
   const ArchiverDriver* d = driverState().currentDriver;
-  std::wstring filter;
-  if (d && d->formatName && d->maskPattern)
-    filter = std::wstring(d->formatName) + L" Files (" + d->maskPattern + L")" + L'\0' + d->maskPattern + L'\0';
-  filter += std::wstring(L"All files (*.*)") + L'\0' + L"*.*" + L'\0' + L'\0';
+  const ArchiverDriver* slots[kSlotCount] = {};
+  if (d) slots[driverState().currentSlot] = d;
+  std::wstring filter = ArchiveFilterList(slots, kSlotCount, d ? d->formatBit : 0);
+  for (wchar_t& c : filter)
+    if (c == L'|') c = L'\0';
+  filter += L'\0';
   std::wstring ext = d && d->extensions ? d->extensions : L"";
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
   ofn.lpstrFilter = filter.c_str();
-  ofn.nFilterIndex = 1;
+  // The entry chosen at the last save, while the format is the one saved last.
+  ofn.nFilterIndex = lastSave().slot == driverState().currentSlot ? lastSave().filterIndex : 1;
   ofn.lpstrFile = file;
   ofn.nMaxFile = 1537;
   ofn.lpstrInitialDir = dir.c_str();
@@ -222,6 +234,7 @@ bool ChooseSaveName(HWND owner, const ArchiveView& view, std::wstring* chosen) {
   ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
   if (!GetSaveFileNameW(&ofn)) return false;
   *chosen = file;
+  lastSave().pendingIndex = ofn.nFilterIndex;
   return true;
 }
 
@@ -364,6 +377,8 @@ int SaveArchive(HWND owner, int mode, ArchiveView* view, const std::wstring& cho
   }
   view->archivePath = shown;
   view->isNew = false;
+  lastSave().slot = driverState().currentSlot;
+  lastSave().filterIndex = lastSave().pendingIndex;
   return 1;
 }
 

@@ -237,7 +237,8 @@ bool DragOutMembers(HWND mainWindow, const ArchiveView& view, const OperationRun
 bool QuickExtractMember(HWND mainWindow, const ArchiveView& view, const std::wstring& member,
                         const std::wstring& targetDirectory) {
   const ArchiverDriver* d = driverState().currentDriver;
-  if (!d || !d->directExtractCommand || !IsDirectory(targetDirectory)) return false;
+  // A name that could change what the line says is not sent.
+  if (!d || !d->directExtractCommand || !IsDirectory(targetDirectory) || !IsSafeMemberName(member)) return false;
   const std::wstring q = d->quoteNames ? L"\"" : L"";
   const std::wstring prefix = d->switchPrefix ? d->switchPrefix : L"";
   std::wstring line = std::wstring(d->directExtractCommand) + L" ";

@@ -274,7 +274,7 @@ TEST_F(Workflow, QuestionsAndRefusals) {
   EXPECT_EQ(catcher.boxes.back().caption, L"Saving confirmation");
 }
 
-TEST_F(Workflow, DragOut) {
+TEST_F(Workflow, DragOutAndQuickExtraction) {
   MessageBoxCatcher catcher;
   ArchiveView view = Create(root_);
   // R: into the scratch place below the work directory (without paths),
@@ -300,6 +300,11 @@ TEST_F(Workflow, DragOut) {
   ASSERT_TRUE(DragOutMembers(nullptr, view, e, L'E', nullptr));
   EXPECT_TRUE(dir_.read(L"out\\b.bin") == files_[1].second);
   EXPECT_FALSE(Exists(root_ + L"\\out\\a.txt"));
+  // One member with the library's direct-extract command (the picture folder of the wallpaper command).
+  CreateDirectoryW((root_ + L"\\pics").c_str(), nullptr);
+  ASSERT_TRUE(QuickExtractMember(nullptr, view, L"tree/sub/d.txt", root_ + L"\\pics"));
+  EXPECT_EQ(dir_.read(L"pics\\d.txt"), "delta");
+  EXPECT_FALSE(Exists(root_ + L"\\pics\\a.txt"));
   EXPECT_TRUE(catcher.boxes.empty());
 }
 
