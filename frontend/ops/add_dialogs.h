@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/ops/add_workflow.h"
+#include "frontend/ops/command_line.h"
 
 namespace orvel {
 
@@ -33,5 +34,9 @@ bool ChooseFilesToAdd(HWND owner, std::vector<std::wstring>* paths);
 bool ChooseAddTarget(HWND owner, const ArchiveView& current, bool archiveOpen, bool fromCreateFlow,
                      const std::vector<AddSource>& dropped, OperationSnapshot* snapshot, AddChoices* choices,
                      ArchiveView* view);
+
+// "Select SFX Type": the kind (1 to 5, radio buttons 401 to 405) and the
+// name (edit 406, up to 512 characters); false on Cancel.
+bool ChooseSfxType(HWND owner, OperationRequest::SfxOptions* sfx);
 
 }  // namespace orvel

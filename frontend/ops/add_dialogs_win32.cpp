@@ -239,7 +239,46 @@ bool ChooseArchiveFile(HWND owner, const std::vector<AddSource>& dropped, std::w
   return true;
 }
 
+constexpr int kFirstSfxId = 401, kSfxNameId = 406;
+
+__attribute__((force_align_arg_pointer)) INT_PTR CALLBACK SelectSFXDialogProc(HWND dialog, UINT message,
+                                                                               WPARAM wParam, LPARAM lParam) {
+  auto* sfx = reinterpret_cast<OperationRequest::SfxOptions*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  switch (message) {
+    case WM_INITDIALOG: {
+      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+      const auto* start = reinterpret_cast<OperationRequest::SfxOptions*>(lParam);
+      const int kind = start->kind >= 1 && start->kind <= 5 ? start->kind : 4;
+      CheckRadioButton(dialog, kFirstSfxId, kFirstSfxId + 4, kFirstSfxId + kind - 1);
+      SendDlgItemMessageW(dialog, kSfxNameId, EM_LIMITTEXT, 512, 0);
+      SetDlgItemTextW(dialog, kSfxNameId, start->name.c_str());
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) {
+        for (int i = 0; i < 5; ++i)
+          if (IsDlgButtonChecked(dialog, kFirstSfxId + i) == BST_CHECKED) sfx->kind = i + 1;
+        wchar_t name[513] = {};
+        GetDlgItemTextW(dialog, kSfxNameId, name, 513);
+        sfx->name = name;
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
 }  // namespace
+
+bool ChooseSfxType(HWND owner, OperationRequest::SfxOptions* sfx) {
+  return DialogBoxParamW(GetModuleHandleW(nullptr), L"SelectSFX_E", owner, SelectSFXDialogProc,
+                         reinterpret_cast<LPARAM>(sfx)) == IDOK;
+}
 
 bool ChooseAddingMode(HWND owner, const ArchiverDriver& w, OperationSnapshot* snapshot, AddChoices* choices) {
   ModeDialog d{&w, snapshot, choices};

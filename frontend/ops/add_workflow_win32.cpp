@@ -9,6 +9,7 @@
 #include "frontend/drivers/driver_choice.h"
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
+#include "frontend/ops/add_dialogs.h"
 #include "frontend/ops/add_workflow.h"
 #include "frontend/ops/member_check.h"
 #include "frontend/ops/run_operation.h"
@@ -331,7 +332,11 @@ bool AddFiles(HWND mainWindow, const ArchiveView& view, const std::vector<AddSou
   s.freshening = choices.freshening;
   s.recursive = choices.recursive || names.recursive;
   s.sfxWhileAdding = choices.sfxWhileAdding && w->sfxWhileAdding;
-  if (s.sfxWhileAdding) s.sfx = SfxFromSettings(L"");
+  if (s.sfxWhileAdding) {
+    s.sfx = SfxFromSettings(L"");
+    // The LZH self-extractor is chosen in its dialog while adding too.
+    if (slot == kSlotLzh && run.withDialogs && !ChooseSfxType(mainWindow, &s.sfx)) return false;
+  }
   const std::wstring saved = CurrentDirectory();
   if (!list.currentDirectory.empty()) SetCurrentDirectoryW(list.currentDirectory.c_str());
   const bool ok = StartArchiveOperation(mainWindow);
@@ -408,8 +413,10 @@ bool MakeSelfExtracting(HWND mainWindow, const ArchiveView& view, const Operatio
   if (w->sfxToDirectory && r.targetDirectory.empty() &&
       !(r.withDialogs && ChooseTargetDirectory(mainWindow, view.archivePath, &r.snapshot, &r.targetDirectory)))
     return false;
+  OperationRequest::SfxOptions sfx = SfxFromSettings(sfxName);
+  if (w->sfxNeedsDialog && r.withDialogs && !ChooseSfxType(mainWindow, &sfx)) return false;
   PrepareOperationState(L's', view, r);
-  operationState().sfx = SfxFromSettings(sfxName);
+  operationState().sfx = sfx;
   const bool ok = StartArchiveOperation(mainWindow);
   if (shownArchive) *shownArchive = ok && !w->sfxToDirectory ? ExeName(view.archivePath) : view.archivePath;
   return ok;

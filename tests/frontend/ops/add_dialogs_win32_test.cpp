@@ -101,6 +101,26 @@ TEST_F(AddDialogs, TargetDirectoryDialogTakesTheEntryAndTheBoxes) {
   EXPECT_NE(catcher.boxes[1].text.find(L"Wrong directory."), std::wstring::npos);
 }
 
+TEST_F(AddDialogs, SelfExtractorTypeAndName) {
+  MessageBoxCatcher catcher;
+  static bool startChecked = false;
+  catcher.pick = [](HWND d, const MessageBoxCatcher::Box&, void*) {
+    startChecked = IsDlgButtonChecked(d, 405) == BST_CHECKED;
+    ovtest::SaveWindowPicture(d, L"select_sfx_E");
+    CheckRadioButton(d, 401, 405, 402);
+    SetDlgItemTextW(d, 406, L"setup");
+    return static_cast<int>(IDOK);
+  };
+  OperationRequest::SfxOptions sfx;
+  sfx.kind = 5;
+  ASSERT_TRUE(ChooseSfxType(nullptr, &sfx));
+  EXPECT_TRUE(startChecked);
+  EXPECT_EQ(sfx.kind, 2);
+  EXPECT_EQ(sfx.name, L"setup");
+  ASSERT_EQ(catcher.boxes.size(), 1u);
+  EXPECT_EQ(catcher.boxes[0].caption, L"Select SFX Type");
+}
+
 TEST_F(AddDialogs, PathQuestionPictures) {
   MessageBoxCatcher catcher;
   catcher.pick = [](HWND d, const MessageBoxCatcher::Box& b, void*) {
