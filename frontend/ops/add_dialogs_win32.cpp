@@ -4,6 +4,7 @@
 #include "frontend/drivers/driver_choice.h"
 #include "frontend/drivers/driver_table.h"
 #include "frontend/ops/add_dialogs.h"
+#include "frontend/ops/simple_dialog.h"
 #include "frontend/shell/settings.h"
 
 namespace orvel {
@@ -85,33 +86,11 @@ void ModeInit(HWND dialog, ModeDialog& d) {
   }
 }
 
-void ModeOk(HWND dialog, ModeDialog& d) {
+bool ModeOk(HWND dialog, ModeDialog& d) {
   for (const BoxRule& rule : kBoxRules)
     if (bool* choice = ChoiceOf(d, rule.id); choice && rule.enabled(*d.w))
       *choice = IsDlgButtonChecked(dialog, rule.id) == BST_CHECKED;
-}
-
-__attribute__((force_align_arg_pointer)) INT_PTR CALLBACK GetAddFileProcl(HWND dialog, UINT message, WPARAM wParam,
-                                                                           LPARAM lParam) {
-  auto* d = reinterpret_cast<ModeDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
-  switch (message) {
-    case WM_INITDIALOG:
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-      ModeInit(dialog, *reinterpret_cast<ModeDialog*>(lParam));
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK) {
-        ModeOk(dialog, *d);
-        EndDialog(dialog, IDOK);
-        return TRUE;
-      }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      break;
-  }
-  return FALSE;
+  return true;
 }
 
 // ---- Format of a new archive.
@@ -241,49 +220,35 @@ bool ChooseArchiveFile(HWND owner, const std::vector<AddSource>& dropped, std::w
 
 constexpr int kFirstSfxId = 401, kSfxNameId = 406;
 
-__attribute__((force_align_arg_pointer)) INT_PTR CALLBACK SelectSFXDialogProc(HWND dialog, UINT message,
-                                                                               WPARAM wParam, LPARAM lParam) {
-  auto* sfx = reinterpret_cast<OperationRequest::SfxOptions*>(GetWindowLongPtrW(dialog, DWLP_USER));
-  switch (message) {
-    case WM_INITDIALOG: {
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-      const auto* start = reinterpret_cast<OperationRequest::SfxOptions*>(lParam);
-      const int kind = start->kind >= 1 && start->kind <= 5 ? start->kind : 4;
-      CheckRadioButton(dialog, kFirstSfxId, kFirstSfxId + 4, kFirstSfxId + kind - 1);
-      SendDlgItemMessageW(dialog, kSfxNameId, EM_LIMITTEXT, 512, 0);
-      SetDlgItemTextW(dialog, kSfxNameId, start->name.c_str());
-      return TRUE;
-    }
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK) {
-        for (int i = 0; i < 5; ++i)
-          if (IsDlgButtonChecked(dialog, kFirstSfxId + i) == BST_CHECKED) sfx->kind = i + 1;
-        wchar_t name[513] = {};
-        GetDlgItemTextW(dialog, kSfxNameId, name, 513);
-        sfx->name = name;
-        EndDialog(dialog, IDOK);
-        return TRUE;
-      }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      break;
-  }
-  return FALSE;
+void SfxInit(HWND dialog, void* data) {
+  const auto* start = static_cast<OperationRequest::SfxOptions*>(data);
+  const int kind = start->kind >= 1 && start->kind <= 5 ? start->kind : 4;
+  CheckRadioButton(dialog, kFirstSfxId, kFirstSfxId + 4, kFirstSfxId + kind - 1);
+  SendDlgItemMessageW(dialog, kSfxNameId, EM_LIMITTEXT, 512, 0);
+  SetDlgItemTextW(dialog, kSfxNameId, start->name.c_str());
+}
+
+bool SfxOk(HWND dialog, void* data) {
+  auto* sfx = static_cast<OperationRequest::SfxOptions*>(data);
+  for (int i = 0; i < 5; ++i)
+    if (IsDlgButtonChecked(dialog, kFirstSfxId + i) == BST_CHECKED) sfx->kind = i + 1;
+  wchar_t name[513] = {};
+  GetDlgItemTextW(dialog, kSfxNameId, name, 513);
+  sfx->name = name;
+  return true;
 }
 
 }  // namespace
 
 bool ChooseSfxType(HWND owner, OperationRequest::SfxOptions* sfx) {
-  return DialogBoxParamW(GetModuleHandleW(nullptr), L"SelectSFX_E", owner, SelectSFXDialogProc,
-                         reinterpret_cast<LPARAM>(sfx)) == IDOK;
+  return RunSimpleDialog(owner, L"SelectSFX_E", SimpleDialog{SfxInit, SfxOk, sfx}) == IDOK;
 }
 
 bool ChooseAddingMode(HWND owner, const ArchiverDriver& w, OperationSnapshot* snapshot, AddChoices* choices) {
   ModeDialog d{&w, snapshot, choices};
-  return DialogBoxParamW(GetModuleHandleW(nullptr), L"getaddl_E", owner, GetAddFileProcl,
-                         reinterpret_cast<LPARAM>(&d)) == IDOK;
+  const auto init = [](HWND dialog, void* data) { ModeInit(dialog, *static_cast<ModeDialog*>(data)); };
+  const auto ok = [](HWND dialog, void* data) { return ModeOk(dialog, *static_cast<ModeDialog*>(data)); };
+  return RunSimpleDialog(owner, L"getaddl_E", SimpleDialog{init, ok, &d}) == IDOK;
 }
 
 int ChooseNewArchiveFormat(HWND owner, int startSlot, bool dropped, OperationSnapshot* snapshot, AddChoices* choices) {

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "frontend/ops/extract_workflow.h"
+#include "frontend/ops/simple_dialog.h"
 #include "frontend/shell/settings.h"
 
 namespace orvel {
@@ -55,27 +56,15 @@ bool AcceptEntry(HWND dialog, std::wstring entry, std::wstring* out) {
   return true;
 }
 
-__attribute__((force_align_arg_pointer)) INT_PTR CALLBACK MakeDirDlgProc(HWND dialog, UINT message, WPARAM wParam,
-                                                                          LPARAM lParam) {
-  switch (message) {
-    case WM_INITDIALOG:
-      SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-      SetDlgItemTextW(dialog, kMakeDirEditId, reinterpret_cast<std::wstring*>(lParam)->c_str());
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK) {
-        auto* base = reinterpret_cast<std::wstring*>(GetWindowLongPtrW(dialog, DWLP_USER));
-        *base = ItemText(dialog, kMakeDirEditId);
-        EndDialog(dialog, CreateDirectoryLevels(*base) ? IDOK : IDCANCEL);
-        return TRUE;
-      }
-      if (LOWORD(wParam) == IDCANCEL) {
-        EndDialog(dialog, IDCANCEL);
-        return TRUE;
-      }
-      break;
-  }
-  return FALSE;
+void MakeDirInit(HWND dialog, void* data) {
+  SetDlgItemTextW(dialog, kMakeDirEditId, static_cast<std::wstring*>(data)->c_str());
+}
+
+// The directory is made when OK is pressed; the dialog stays open when that fails.
+bool MakeDirOk(HWND dialog, void* data) {
+  auto* base = static_cast<std::wstring*>(data);
+  *base = ItemText(dialog, kMakeDirEditId);
+  return CreateDirectoryLevels(*base);
 }
 
 void Browse(HWND dialog) {
@@ -131,8 +120,7 @@ __attribute__((force_align_arg_pointer)) INT_PTR CALLBACK GetDirDlgProc2(HWND di
           return TRUE;
         case kMakeDirId: {
           std::wstring base = ItemText(dialog, kComboId);
-          if (DialogBoxParamW(GetModuleHandleW(nullptr), L"MakeDirDlg_E", dialog, MakeDirDlgProc,
-                              reinterpret_cast<LPARAM>(&base)) == IDOK)
+          if (RunSimpleDialog(dialog, L"MakeDirDlg_E", SimpleDialog{MakeDirInit, MakeDirOk, &base}) == IDOK)
             SetDlgItemTextW(dialog, kComboId, base.c_str());
           return TRUE;
         }
