@@ -55,6 +55,26 @@ TEST_F(AddDialogs, NewArchiveFormatOffersWhatCanBeCreated) {
   EXPECT_EQ(ChooseNewArchiveFormat(nullptr, kSlotLzh, true, &snap, &choices), -1);
 }
 
+TEST_F(AddDialogs, AddingWithoutAnOpenArchiveStartsANewOne) {
+  MessageBoxCatcher catcher;
+  ovtest::TempDir dir;
+  wcscpy(settings().workDir, dir.path().c_str());
+  settings().dummyOpen = 1;
+  catcher.pick = [](HWND, const MessageBoxCatcher::Box& b, void*) {
+    return static_cast<int>(b.caption == L"Create new archive" ? IDOK : IDYES);
+  };
+  OperationSnapshot snap = TakeSnapshot(settings());
+  AddChoices choices;
+  ArchiveView view;
+  ASSERT_TRUE(ChooseAddTarget(nullptr, ArchiveView{}, false, false, {}, &snap, &choices, &view));
+  EXPECT_EQ(view.archivePath, dir.path() + L"\\NEWARC.LZH");
+  EXPECT_TRUE(view.isNew && view.isEmpty);
+  // A file no driver takes: the question names it.
+  EXPECT_TRUE(AskAddNonArchive(nullptr, dir.path() + L"\\notes.txt"));
+  ASSERT_EQ(catcher.boxes.size(), 2u);
+  EXPECT_EQ(catcher.boxes[1].text, L"\"notes.txt\" is not archives.\r\nadd the file?");
+}
+
 TEST_F(AddDialogs, AddingModeSetsTheRunsChoices) {
   MessageBoxCatcher catcher;
   catcher.pick = [](HWND d, const MessageBoxCatcher::Box&, void*) {
