@@ -308,6 +308,45 @@ TEST_F(Workflow, DragOutAndQuickExtraction) {
   EXPECT_TRUE(catcher.boxes.empty());
 }
 
+// Volumes move as a whole under the new name, the first volume becomes the
+// archive shown; the volumes of a 7z and of a CAB archive.
+class WorkflowVolumes : public ovtest::DriverLayerTest {};
+
+TEST_F(WorkflowVolumes, SavingMovesEveryVolume) {
+  UseScenario(L"mixed");
+  settings().smallCapitalExtend = 1;  // the chosen names keep their lower-case extensions
+  MessageBoxCatcher catcher;
+  ASSERT_NE(ProbeDrivers(kAllSlots), 0);
+  ovtest::TempDir dir;
+  struct Case {
+    int slot;
+    std::vector<std::wstring> volumes;
+    const wchar_t* shown;
+    const wchar_t* chosen;
+    std::vector<std::wstring> saved;
+    const wchar_t* savedShown;
+  } cases[] = {
+      {kSlot7z, {L"NEWARC.7z.001", L"NEWARC.7z.002", L"NEWARC.7z.003"}, L"NEWARC.7z.001", L"data.7z",
+       {L"data.7z.001", L"data.7z.002", L"data.7z.003"}, L"data.7z.001"},
+      {kSlotCab, {L"NEWARC01.cab", L"NEWARC02.cab"}, L"NEWARC01.cab", L"backup.cab",
+       {L"backup01.CAB", L"backup02.CAB"}, L"backup01.cab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    ASSERT_TRUE(SelectDriver(c.slot));
+    for (size_t i = 0; i < c.volumes.size(); ++i) dir.write(c.volumes[i], std::string(10 + i, 'v'));
+    ArchiveView view;
+    view.archivePath = dir.file(c.shown);
+    EXPECT_EQ(SaveArchive(nullptr, 1, &view, dir.file(c.chosen), true), 1);
+    EXPECT_EQ(view.archivePath, dir.file(c.savedShown));
+    for (size_t i = 0; i < c.saved.size(); ++i) {
+      EXPECT_FALSE(dir.exists(c.volumes[i])) << ovtest::Utf8(c.volumes[i]);
+      EXPECT_EQ(dir.read(c.saved[i]), std::string(10 + i, 'v')) << ovtest::Utf8(c.saved[i]);
+    }
+  }
+  EXPECT_TRUE(catcher.boxes.empty());
+}
+
 // The member check as a library without its own path check calls it: the
 // wide member record with the stored path, the output name written back.
 TEST_F(Workflow, MemberCheckKeepsOutputBelowTheTarget) {
