@@ -2,6 +2,7 @@
 // folder browser, the switch between the start value and its alternative,
 // the make-directory dialog and the run's check boxes.
 #include <windows.h>
+#include <commdlg.h>
 #include <shlobj.h>
 
 #include "frontend/ops/extract_workflow.h"
@@ -130,6 +131,26 @@ __attribute__((force_align_arg_pointer)) INT_PTR CALLBACK GetDirDlgProc2(HWND di
   return FALSE;
 }
 
+// The old style: a file dialog whose dummy file "work.txt" names the directory it was confirmed in.
+bool OldStyleDirectory(HWND owner, const DirDialog& d, std::wstring* dir) {
+  wchar_t file[1537] = L"work.txt";
+  const wchar_t filter[] = L"All\0*.*\0";
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = 1537;
+  ofn.lpstrInitialDir = d.start.c_str();
+  ofn.lpstrTitle = L"Specify extracting directory";
+  ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+  if (!GetOpenFileNameW(&ofn)) return false;
+  std::wstring chosen = file;
+  chosen.resize(chosen.find_last_of(L"\\/") + 1);
+  *dir = chosen;
+  return !chosen.empty();
+}
+
 }  // namespace
 
 bool ChooseTargetDirectory(HWND owner, const std::wstring& archivePath, OperationSnapshot* snapshot,
@@ -144,9 +165,12 @@ bool ChooseTargetDirectory(HWND owner, const std::wstring& archivePath, Operatio
   }
   d.snapshot = snapshot;
   d.previous = settings().prevDirMode != 0;
-  if (DialogBoxParamW(GetModuleHandleW(nullptr), L"getdir2_E", owner, GetDirDlgProc2, reinterpret_cast<LPARAM>(&d)) !=
-      IDOK)
+  if (settings().useOldDlg) {
+    if (!OldStyleDirectory(owner, d, &d.chosen)) return false;
+  } else if (DialogBoxParamW(GetModuleHandleW(nullptr), L"getdir2_E", owner, GetDirDlgProc2,
+                             reinterpret_cast<LPARAM>(&d)) != IDOK) {
     return false;
+  }
   RememberTargetDirectory(d.chosen);
   OrvelSettings& st = settings();
   st.prevDirMode = d.previous ? 1 : 0;

@@ -141,6 +141,19 @@ TEST_F(AddDialogs, SelfExtractorTypeAndName) {
   EXPECT_EQ(catcher.boxes[0].caption, L"Select SFX Type");
 }
 
+TEST_F(AddDialogs, OldStyleTargetDirectoryIsWhereTheDialogWasConfirmed) {
+  MessageBoxCatcher catcher;
+  ovtest::TempDir dir;
+  settings().useOldDlg = 1;
+  wcscpy(settings().defaultDir, dir.path().c_str());
+  OperationSnapshot snap{};
+  std::wstring target;
+  ASSERT_TRUE(ChooseTargetDirectory(nullptr, dir.path() + L"\\a.lzh", &snap, &target));
+  EXPECT_EQ(target, dir.path() + L"\\");
+  ASSERT_EQ(catcher.boxes.size(), 1u);
+  EXPECT_EQ(catcher.boxes[0].caption, L"Specify extracting directory");
+}
+
 TEST_F(AddDialogs, PathQuestionPictures) {
   MessageBoxCatcher catcher;
   catcher.pick = [](HWND d, const MessageBoxCatcher::Box& b, void*) {
