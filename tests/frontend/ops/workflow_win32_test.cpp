@@ -37,6 +37,16 @@ std::string Pseudo(size_t n, unsigned seed) {
   return s;
 }
 
+// The report dialog of this thread: its text is kept, then it is closed.
+std::wstring g_report;
+BOOL CALLBACK CloseReport(HWND w, LPARAM) {
+  if (ovtest::WindowText(w) != L"Extracting report" || !IsWindowVisible(w)) return TRUE;
+  g_report = ovtest::WindowText(GetDlgItem(w, 101));
+  PostMessageW(w, WM_COMMAND, IDOK, 0);
+  return FALSE;
+}
+void CALLBACK CloseReportTimer(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), CloseReport, 0); }
+
 class Workflow : public ovtest::DriverLayerTest {
  protected:
   void SetUp() override {
@@ -251,6 +261,29 @@ TEST_F(Workflow, QuestionsAndRefusals) {
   x.targetDirectory = root_ + L"\\out";
   EXPECT_TRUE(ExtractMembers(nullptr, view, x, nullptr));
   SetFileAttributesW(view.archivePath.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  // A library error: its message, then the report with the return-code line.
+  // The report comes up after the message box, where Wine does not always
+  // activate it: a timer of this thread finds it among the thread's windows.
+  const size_t seen = catcher.boxes.size();
+  dir_.write(L"broken.lzh", std::string(200, 'x'));
+  ArchiveView broken;
+  broken.archivePath = root_ + L"\\broken.lzh";
+  broken.listLineCount = 1;
+  OperationRun bad = run;
+  bad.targetDirectory = root_ + L"\\out";
+  bad.extraSwitches = L"-gm1";  // the library's own boxes stay closed
+  g_report.clear();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, CloseReportTimer);
+  HWND owner = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(ExtractMembers(owner, broken, bad, nullptr));
+  DestroyWindow(owner);
+  KillTimer(nullptr, timer);
+  ASSERT_GE(catcher.boxes.size(), seen + 1);
+  EXPECT_EQ(catcher.boxes[seen].caption, L"Orvel Error Report");
+  EXPECT_EQ(catcher.boxes[seen].text.rfind(L"Could not extract files. [8", 0), 0u) << ovtest::Utf8(catcher.boxes[seen].text);
+  if (catcher.boxes.size() > seen + 1) g_report = catcher.boxes[seen + 1].text;
+  EXPECT_NE(g_report.find(L"## DLL return code ["), std::wstring::npos) << ovtest::Utf8(g_report);
 
   // Saving over a write-protected file is refused; the archive stays.
   dir_.write(L"saved\\locked.LZH", "old");
