@@ -61,13 +61,13 @@ bool AskAddNonArchive(HWND owner, const std::wstring& path);
 // The interface language is Japanese (set by start-up; picks the self-extractor's language letter).
 bool& interfaceIsJapanese();
 
-// The program's command line after parsing.
+// The program's command line after parsing. The archive (-f or the
+// positional one, -k for a new one) is opened by start-up and handed over as
+// the ArchiveView.
 struct DirectOptions {
   wchar_t operation = 0;             // x u d l n p t; 0 with addingMode alone
   bool addingMode = false;
-  std::wstring archive;              // -f or the positional archive
-  std::vector<std::wstring> items;   // the other non-option items, in order
-  int newArchiveSlot = -1;           // -k, for an archive that does not exist
+  std::vector<std::wstring> items;   // the non-option items after the archive, in order
   bool noDialog = false;             // -n
   std::wstring baseDirectory;        // -s
   bool recursive = false;            // -r

@@ -182,7 +182,6 @@ TEST_F(Workflow, DirectRunsOfTheCommandLine) {
   DirectOptions e;
   e.operation = L'x';
   e.noDialog = true;
-  e.archive = view.archivePath;
   e.items = {root_ + L"\\out\\"};
   ASSERT_TRUE(RunDirectMode(nullptr, e, &view));
   ExpectTree(root_ + L"\\out", {L"tree\\a.txt", L"tree\\sub\\b.bin", L"tree\\sub\\deep\\c.txt", L"tree\\sub\\d.txt"});
