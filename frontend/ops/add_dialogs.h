@@ -14,8 +14,20 @@ namespace orvel {
 
 // Mode dialog check boxes, in the order of their texts.
 enum AddModeBox : int {
-  kBoxWildcards = 301, kBoxIgnoreSubDirs, kBoxR1, kBoxPaths, kBoxRootDir, kBoxParentDir, kBoxIgnoreTime,
-  kBoxAttributes, kBoxMove, kBoxFreshen, kBoxMultiVolume, kBoxProtect, kBoxSfx, kBoxRecursive
+  kBoxWildcards = 301,
+  kBoxIgnoreSubDirs,
+  kBoxR1,
+  kBoxPaths,
+  kBoxRootDir,
+  kBoxParentDir,
+  kBoxIgnoreTime,
+  kBoxAttributes,
+  kBoxMove,
+  kBoxFreshen,
+  kBoxMultiVolume,
+  kBoxProtect,
+  kBoxSfx,
+  kBoxRecursive
 };
 
 // "Create new archive": the slot chosen (radio buttons 121 to 127), -1 on

@@ -51,11 +51,20 @@ bool Volumes(const ArchiverDriver& w) { return w.supportsVolumes != 0; }
 bool Sfx(const ArchiverDriver& w) { return w.sfxWhileAdding != 0; }
 
 constexpr BoxRule kBoxRules[] = {
-    {kBoxWildcards, Always, -1},      {kBoxIgnoreSubDirs, Paths, -1},   {kBoxR1, Paths, -1},
-    {kBoxPaths, PathSwitch, 9},       {kBoxRootDir, Paths, -1},         {kBoxParentDir, Paths, -1},
-    {kBoxIgnoreTime, TimeSwitch, 18}, {kBoxAttributes, AttributeSwitch, 20}, {kBoxMove, Move, -1},
-    {kBoxFreshen, Freshen, -1},       {kBoxMultiVolume, Volumes, -1},   {kBoxProtect, Protect, 21},
-    {kBoxSfx, Sfx, -1},               {kBoxRecursive, Paths, -1},
+    {kBoxWildcards, Always, -1},
+    {kBoxIgnoreSubDirs, Paths, -1},
+    {kBoxR1, Paths, -1},
+    {kBoxPaths, PathSwitch, 9},
+    {kBoxRootDir, Paths, -1},
+    {kBoxParentDir, Paths, -1},
+    {kBoxIgnoreTime, TimeSwitch, 18},
+    {kBoxAttributes, AttributeSwitch, 20},
+    {kBoxMove, Move, -1},
+    {kBoxFreshen, Freshen, -1},
+    {kBoxMultiVolume, Volumes, -1},
+    {kBoxProtect, Protect, 21},
+    {kBoxSfx, Sfx, -1},
+    {kBoxRecursive, Paths, -1},
 };
 
 bool* ChoiceOf(ModeDialog& d, int id) {
@@ -152,7 +161,7 @@ void FormatCommand(HWND dialog, FormatDialog& f, int id) {
 }
 
 __attribute__((force_align_arg_pointer)) INT_PTR CALLBACK GetArcModeDlgProc(HWND dialog, UINT message, WPARAM wParam,
-                                                                             LPARAM lParam) {
+                                                                            LPARAM lParam) {
   auto* f = reinterpret_cast<FormatDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
   switch (message) {
     case WM_INITDIALOG:

@@ -134,7 +134,8 @@ CollectedNames CollectAddNames(const std::vector<AddSource>& sources, const Arch
     } else {
       names.push_back(split.stored);
     }
-    if (out.groups.empty() || out.groups.back().base != split.base) out.groups.push_back(AddGroup{split.base, {}, false});
+    if (out.groups.empty() || out.groups.back().base != split.base)
+      out.groups.push_back(AddGroup{split.base, {}, false});
     AddGroup& g = out.groups.back();
     for (const std::wstring& n : names) {
       if (n.find_first_of(L"*?") != std::wstring::npos) g.wildcard = true;
@@ -158,7 +159,7 @@ AddList AddResponseList(const std::vector<AddGroup>& groups, const ArchiverDrive
     } else if (w.addFromCurrentDirectory && i == 0) {
       out.currentDirectory = g.base;
       const bool root = g.base.size() <= 3 || (g.base.size() >= 2 && IsSeparator(g.base[0]) && IsSeparator(g.base[1]) &&
-                                                g.base.find_first_of(L"\\/", 2) + 1 >= g.base.size());
+                                               g.base.find_first_of(L"\\/", 2) + 1 >= g.base.size());
       if (!root && EndsInSeparator(out.currentDirectory)) out.currentDirectory.pop_back();
     }
     for (const std::wstring& n : g.names)
@@ -238,7 +239,8 @@ std::wstring WithArchiveExtension(const std::wstring& name, const std::wstring& 
 }
 
 VolumeStyle VolumeStyleOf(const ArchiverDriver& d, int slot) {
-  if (slot == kSlotCab && !d.sevenZipBased) return d.version < 90 ? VolumeStyle::kCabOneDigit : VolumeStyle::kCabTwoDigits;
+  if (slot == kSlotCab && !d.sevenZipBased)
+    return d.version < 90 ? VolumeStyle::kCabOneDigit : VolumeStyle::kCabTwoDigits;
   return VolumeStyle::kNumbered;
 }
 
@@ -283,8 +285,10 @@ namespace {
 std::wstring JoinedMasks(const std::wstring& head, const std::vector<const ArchiverDriver*>& formats) {
   std::wstring masks = head;
   for (const ArchiverDriver* d : formats) masks += Text(d->maskList);
-  if (!masks.empty() && masks.back() == L';') masks.back() = L'|';
-  else masks += L'|';
+  if (!masks.empty() && masks.back() == L';')
+    masks.back() = L'|';
+  else
+    masks += L'|';
   return masks;
 }
 

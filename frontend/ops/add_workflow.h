@@ -24,8 +24,8 @@ struct AddChoices {
 
 // u: the sources into view.archivePath. *shownArchive gets the name the
 // window shows afterwards (the first volume, or the ".exe" of an SFX).
-bool AddFiles(HWND mainWindow, const ArchiveView& view, const std::vector<AddSource>& sources,
-              const OperationRun& run, const AddChoices& choices, std::wstring* shownArchive);
+bool AddFiles(HWND mainWindow, const ArchiveView& view, const std::vector<AddSource>& sources, const OperationRun& run,
+              const AddChoices& choices, std::wstring* shownArchive);
 // Sources for full paths; existing directories are marked.
 std::vector<AddSource> AddSourcesFromPaths(const std::vector<std::wstring>& paths);
 std::vector<AddSource> AddSourcesFromDrop(HDROP drop);
@@ -65,13 +65,13 @@ bool& interfaceIsJapanese();
 // positional one, -k for a new one) is opened by start-up and handed over as
 // the ArchiveView.
 struct DirectOptions {
-  wchar_t operation = 0;             // x u d l n p t; 0 with addingMode alone
+  wchar_t operation = 0;  // x u d l n p t; 0 with addingMode alone
   bool addingMode = false;
-  std::vector<std::wstring> items;   // the non-option items after the archive, in order
-  bool noDialog = false;             // -n
-  std::wstring baseDirectory;        // -s
-  bool recursive = false;            // -r
-  std::wstring currentDirectory;     // for relative names
+  std::vector<std::wstring> items;  // the non-option items after the archive, in order
+  bool noDialog = false;            // -n
+  std::wstring baseDirectory;       // -s
+  bool recursive = false;           // -r
+  std::wstring currentDirectory;    // for relative names
 };
 // Runs the direct operation or the adding run on `view` (opened by the
 // caller; for a new archive isNew is set). True when the library returned 0.

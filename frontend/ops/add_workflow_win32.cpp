@@ -90,8 +90,8 @@ std::wstring SfxName(const std::wstring& archive) {
 std::wstring ExeName(const std::wstring& archive) {
   const size_t dot = archive.rfind(L'.');
   const size_t sep = archive.find_last_of(L"\\/");
-  const std::wstring stem = dot == std::wstring::npos || (sep != std::wstring::npos && dot < sep) ? archive
-                                                                                                  : archive.substr(0, dot);
+  const std::wstring stem =
+      dot == std::wstring::npos || (sep != std::wstring::npos && dot < sep) ? archive : archive.substr(0, dot);
   return SfxName(stem);
 }
 
@@ -159,8 +159,8 @@ bool MoveOne(HWND owner, const std::wstring& from, const std::wstring& to) {
     std::unique_ptr<BYTE[]> sd = NewFileSecurity(to);
     if (MoveFileW(from.c_str(), to.c_str())) {
       if (sd)
-        SetFileSecurityW(to.c_str(), OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                         sd.get());
+        SetFileSecurityW(to.c_str(),
+                         OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, sd.get());
       return true;
     }
   }
@@ -315,8 +315,8 @@ std::wstring FirstVolumeName(const std::wstring& name) {
   return d ? orvel::FirstVolumeName(name, VolumeStyleOf(*d, driverState().currentSlot)) : name;
 }
 
-bool AddFiles(HWND mainWindow, const ArchiveView& view, const std::vector<AddSource>& sources,
-              const OperationRun& run, const AddChoices& choices, std::wstring* shownArchive) {
+bool AddFiles(HWND mainWindow, const ArchiveView& view, const std::vector<AddSource>& sources, const OperationRun& run,
+              const AddChoices& choices, std::wstring* shownArchive) {
   const ArchiverDriver* w = CurrentWriter();
   if (!w || sources.empty()) return false;
   const int slot = driverState().currentSlot;
@@ -425,12 +425,12 @@ bool MakeSelfExtracting(HWND mainWindow, const ArchiveView& view, const Operatio
 bool ConvertArchive(HWND mainWindow, const ArchiveView& view, const OperationRun& run, std::wstring* newArchive) {
   const ArchiverDriver* w = CurrentWriter();
   if (!w || !w->canConvert) return false;
-  if (run.withDialogs && MessageBoxW(mainWindow, L"Convert archives?", L"Converting Confirmation",
-                                     MB_YESNO | MB_ICONQUESTION) != IDYES)
+  if (run.withDialogs &&
+      MessageBoxW(mainWindow, L"Convert archives?", L"Converting Confirmation", MB_YESNO | MB_ICONQUESTION) != IDYES)
     return false;
   const int guess = GuessArchiveType(view.archivePath.c_str());
-  const bool exe = view.archivePath.size() >= 4 &&
-                   lstrcmpiW(view.archivePath.c_str() + view.archivePath.size() - 4, L".exe") == 0;
+  const bool exe =
+      view.archivePath.size() >= 4 && lstrcmpiW(view.archivePath.c_str() + view.archivePath.size() - 4, L".exe") == 0;
   if (guess >= 0 && guess < kSlotCount && !exe) {
     PrepareOperationState(L'y', view, run);
     return StartArchiveOperation(mainWindow);

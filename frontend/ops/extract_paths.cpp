@@ -151,7 +151,8 @@ CheckedPath StripMemberPrefix(const std::wstring& stored, bool assumeRelative) {
   }
   if (!p.empty() && p[0] == L'/') {
     r.absolute = true;
-    if (assumeRelative) p.erase(0, p.find_first_not_of(L'/') == std::wstring::npos ? p.size() : p.find_first_not_of(L'/'));
+    if (assumeRelative)
+      p.erase(0, p.find_first_not_of(L'/') == std::wstring::npos ? p.size() : p.find_first_not_of(L'/'));
   }
   r.path = p.empty() ? L"null.bin" : p;
   return r;

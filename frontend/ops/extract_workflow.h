@@ -16,9 +16,9 @@ namespace orvel {
 // The archive shown, as the member list knows it.
 struct ArchiveView {
   std::wstring archivePath;
-  bool isNew = false;      // a new archive not yet saved
-  bool isEmpty = false;    // without members or without a file yet (only u is allowed)
-  int32_t pathFlags = 0;   // kPathInvalid, kPathAbsolute of the listing
+  bool isNew = false;     // a new archive not yet saved
+  bool isEmpty = false;   // without members or without a file yet (only u is allowed)
+  int32_t pathFlags = 0;  // kPathInvalid, kPathAbsolute of the listing
   bool multiTopLevel = false;
   size_t listLineCount = 0;
   std::wstring folderFilter;
@@ -31,7 +31,7 @@ struct OperationRun {
   bool withDialogs = true;
   bool fromCommandLine = false;
   std::wstring extraSwitches;
-  OperationSnapshot snapshot{};       // TakeSnapshot(settings()) unless a dialog changed it
+  OperationSnapshot snapshot{};  // TakeSnapshot(settings()) unless a dialog changed it
 };
 
 // Common entry of every operation on operationState(): refuses writing codes

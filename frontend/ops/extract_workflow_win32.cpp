@@ -197,7 +197,8 @@ bool ExtractMembers(HWND mainWindow, const ArchiveView& view, const OperationRun
 
 bool TestArchive(HWND mainWindow, const ArchiveView& view, const OperationRun& in) {
   OperationRun run = in;
-  if (run.targetDirectory.empty()) run.targetDirectory = settings().prevDirMode ? settings().prevMeltDir : settings().defaultDir;
+  if (run.targetDirectory.empty())
+    run.targetDirectory = settings().prevDirMode ? settings().prevMeltDir : settings().defaultDir;
   PrepareOperationState(L't', view, run);
   return StartArchiveOperation(mainWindow);
 }

@@ -15,7 +15,8 @@ std::wstring IshReadingCommand(const IshRequest& r) {
 
 std::vector<std::wstring> IshEncodeCommands(const IshRequest& r) {
   std::vector<std::wstring> lines;
-  for (const std::wstring& f : r.files) lines.push_back(r.storeParam + L" " + r.options + f + L" /ya " + r.ishPath + L" ");
+  for (const std::wstring& f : r.files)
+    lines.push_back(r.storeParam + L" " + r.options + f + L" /ya " + r.ishPath + L" ");
   return lines;
 }
 

@@ -9,10 +9,10 @@ namespace orvel {
 struct IshRequest {
   wchar_t code = L'x';
   std::wstring ishPath;
-  std::wstring targetDirectory;       // x, E, p, r, R
-  std::wstring restoreParam;          // IshRestoreParam
-  std::wstring storeParam;            // IshStoreParam
-  std::wstring options;               // each followed by a blank
+  std::wstring targetDirectory;  // x, E, p, r, R
+  std::wstring restoreParam;     // IshRestoreParam
+  std::wstring storeParam;       // IshStoreParam
+  std::wstring options;          // each followed by a blank
   bool ignoreTimestamp = false;
   bool partial = false;               // only some list lines are selected
   std::vector<std::wstring> members;  // the selected members

@@ -49,7 +49,8 @@ bool RunIshOperation(HWND mainWindow) {
   } else {
     const int result = CallIsh(owner, *d, IshReadingCommand(r));
     ok = result == 0;
-    if (ok && s.code == L'x' && settings().openExplorer && !r.targetDirectory.empty()) OpenExplorerOn(r.targetDirectory);
+    if (ok && s.code == L'x' && settings().openExplorer && !r.targetDirectory.empty())
+      OpenExplorerOn(r.targetDirectory);
   }
   if (s.code != L'l' && operationHooks().reloadList) operationHooks().reloadList();
   return ok;

@@ -34,8 +34,8 @@ struct MemberCheckAnswers {
 
 struct MemberCheckRun {
   HWND owner = nullptr;
-  bool wide = true;                // the record's layout
-  std::wstring target;             // with a trailing separator
+  bool wide = true;     // the record's layout
+  std::wstring target;  // with a trailing separator
   int32_t invalidPathCheck = 1;
   MemberCheckAnswers answers{};
   // Change: the new name for one member (the save dialog; replaceable in tests).

@@ -53,7 +53,7 @@ struct DialogText {
 };
 
 __attribute__((force_align_arg_pointer)) INT_PTR CALLBACK PathDialogProc(HWND dialog, UINT message, WPARAM wParam,
-                                                                          LPARAM lParam) {
+                                                                         LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       const auto* t = reinterpret_cast<const DialogText*>(lParam);
@@ -100,8 +100,9 @@ bool OutputPath(MemberCheckRun& run, const std::wstring& stored, std::wstring* o
   MemberCheckAnswers& a = run.answers;
   CheckedPath p = StripMemberPrefix(stored, a.assumeRelative);
   if (p.absolute && !a.decided && (stored[0] == L'/' || stored[0] == L'\\' || p.path[0] == L'/')) {
-    const INT_PTR choice = AskPath(run.owner, L"OrvelAPDlg",
-                                   L"The Member(s) that has absolute path is contained the archive.\r\nAssume relative path?");
+    const INT_PTR choice =
+        AskPath(run.owner, L"OrvelAPDlg",
+                L"The Member(s) that has absolute path is contained the archive.\r\nAssume relative path?");
     if (choice != kApRelativeId && choice != kApInvalidId && choice != kApAbsoluteId) return false;
     a.decided = true;
     a.assumeRelative = choice == kApRelativeId;

@@ -4,7 +4,7 @@ namespace orvel {
 namespace {
 
 __attribute__((force_align_arg_pointer)) INT_PTR CALLBACK SimpleDialogProc(HWND dialog, UINT message, WPARAM wParam,
-                                                                            LPARAM lParam) {
+                                                                           LPARAM lParam) {
   const auto* d = reinterpret_cast<const SimpleDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
   switch (message) {
     case WM_INITDIALOG:

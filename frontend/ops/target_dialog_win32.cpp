@@ -103,7 +103,7 @@ void OnOk(HWND dialog, DirDialog& d) {
 }
 
 __attribute__((force_align_arg_pointer)) INT_PTR CALLBACK GetDirDlgProc2(HWND dialog, UINT message, WPARAM wParam,
-                                                                          LPARAM lParam) {
+                                                                         LPARAM lParam) {
   auto* d = reinterpret_cast<DirDialog*>(GetWindowLongPtrW(dialog, DWLP_USER));
   switch (message) {
     case WM_INITDIALOG:

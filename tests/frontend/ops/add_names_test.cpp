@@ -58,8 +58,8 @@ TEST(AddNames, GroupsAndListLinesByDriver) {
 
   // A library that takes base directories in the list: every group.
   const AddList l = AddResponseList(c.groups, lzh, s, false);
-  EXPECT_EQ(l.lines, (std::vector<std::wstring>{L"C:\\src\\", L"a.txt", L"tree", L"D:\\other\\", L"b.txt",
-                                                L"C:\\src\\", L"c*.txt"}));
+  EXPECT_EQ(l.lines, (std::vector<std::wstring>{L"C:\\src\\", L"a.txt", L"tree", L"D:\\other\\", L"b.txt", L"C:\\src\\",
+                                                L"c*.txt"}));
   EXPECT_TRUE(l.targetDirectory.empty());
 
   // 7z: the first group only, its base after the archive name.
@@ -81,7 +81,8 @@ TEST(AddNames, GroupsAndListLinesByDriver) {
   // Adding from the current directory (ISH).
   s.useAbsDirectory = false;
   const ArchiverDriver ish = Record(kDriverIsh);
-  const AddList i = AddResponseList(CollectAddNames({{L"C:\\src\\a.txt", false}}, ish, kSlotIsh, s).groups, ish, s, false);
+  const AddList i =
+      AddResponseList(CollectAddNames({{L"C:\\src\\a.txt", false}}, ish, kSlotIsh, s).groups, ish, s, false);
   EXPECT_EQ(i.currentDirectory, L"C:\\src");
   EXPECT_TRUE(i.targetDirectory.empty());
 }

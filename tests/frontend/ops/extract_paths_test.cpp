@@ -18,10 +18,10 @@ TEST(ExtractPaths, TargetDirectoriesAreNormalisedOrRefused) {
       {L"C:\\a\\.\\b\\..\\c\\", 1, L"C:\\a\\c\\"},
       {L"\\\\srv\\share\\x", 1, L"\\\\srv\\share\\x"},
       {L"/top/./sub", 1, L"\\top\\sub"},
-      {L"C:\\a\\..\\..\\b", 0, nullptr},      // climbs above the start
-      {L"..\\b", 1, nullptr},                 // ".." first with bit 0x01
-      {L"..\\b", 0, nullptr},                 // nothing to remove
-      {L"C:\\a\\..\\b", 4, nullptr},          // ".." anywhere with bit 0x04
+      {L"C:\\a\\..\\..\\b", 0, nullptr},  // climbs above the start
+      {L"..\\b", 1, nullptr},             // ".." first with bit 0x01
+      {L"..\\b", 0, nullptr},             // nothing to remove
+      {L"C:\\a\\..\\b", 4, nullptr},      // ".." anywhere with bit 0x04
       {L"C:\\a\\...\\b", 0, nullptr},
       {L"C:\\a\\b:c\\", 0, nullptr},          // a stream or a second drive
       {L"C:\\a\\b\x01junk", 1, L"C:\\a\\b"},  // ends at the control character
@@ -81,12 +81,9 @@ TEST(ExtractPaths, MemberCheckStripsPrefixesAndChangesBadParts) {
     const wchar_t* path;
     bool absolute;
   } cases[] = {
-      {L"dir\\a.txt", false, L"dir/a.txt", false},
-      {L"C:\\win\\a.dll", false, L"/win/a.dll", true},
-      {L"C:\\win\\a.dll", true, L"win/a.dll", true},
-      {L"\\\\srv\\share\\x.txt", false, L"x.txt", true},
-      {L"/etc/passwd", true, L"etc/passwd", true},
-      {L"C:", false, L"null.bin", true},
+      {L"dir\\a.txt", false, L"dir/a.txt", false},   {L"C:\\win\\a.dll", false, L"/win/a.dll", true},
+      {L"C:\\win\\a.dll", true, L"win/a.dll", true}, {L"\\\\srv\\share\\x.txt", false, L"x.txt", true},
+      {L"/etc/passwd", true, L"etc/passwd", true},   {L"C:", false, L"null.bin", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(N(c.stored));

@@ -52,8 +52,8 @@ class Workflow : public ovtest::DriverLayerTest {
   void SetUp() override {
     DriverLayerTest::SetUp();
     root_ = dir_.path();
-    for (const wchar_t* sub : {L"\\tree", L"\\tree\\sub", L"\\tree\\sub\\deep", L"\\work", L"\\out", L"\\new",
-                               L"\\saved"})
+    for (const wchar_t* sub :
+         {L"\\tree", L"\\tree\\sub", L"\\tree\\sub\\deep", L"\\work", L"\\out", L"\\new", L"\\saved"})
       CreateDirectoryW((root_ + sub).c_str(), nullptr);
     files_ = {{L"tree\\a.txt", "alpha\r\n"},
               {L"tree\\sub\\b.bin", Pseudo(70000, 7)},
@@ -132,7 +132,8 @@ TEST_F(Workflow, CreateListExtractDeleteRenameTestSave) {
   std::wstring used;
   ASSERT_TRUE(ExtractMembers(nullptr, view, x, &used));
   EXPECT_EQ(used, root_ + L"\\out\\NEWARC\\");
-  ExpectTree(root_ + L"\\out\\NEWARC", {L"tree\\a.txt", L"tree\\sub\\b.bin", L"tree\\sub\\deep\\c.txt", L"tree\\sub\\d.txt"});
+  ExpectTree(root_ + L"\\out\\NEWARC",
+             {L"tree\\a.txt", L"tree\\sub\\b.bin", L"tree\\sub\\deep\\c.txt", L"tree\\sub\\d.txt"});
   ASSERT_TRUE(ExtractMembers(nullptr, view, x, &used));
   EXPECT_EQ(used, root_ + L"\\out\\NEWARC.000\\");
 
@@ -280,7 +281,8 @@ TEST_F(Workflow, QuestionsAndRefusals) {
   KillTimer(nullptr, timer);
   ASSERT_GE(catcher.boxes.size(), seen + 1);
   EXPECT_EQ(catcher.boxes[seen].caption, L"Orvel Error Report");
-  EXPECT_EQ(catcher.boxes[seen].text.rfind(L"Could not extract files. [8", 0), 0u) << ovtest::Utf8(catcher.boxes[seen].text);
+  EXPECT_EQ(catcher.boxes[seen].text.rfind(L"Could not extract files. [8", 0), 0u)
+      << ovtest::Utf8(catcher.boxes[seen].text);
   if (catcher.boxes.size() > seen + 1) g_report = catcher.boxes[seen + 1].text;
   EXPECT_NE(g_report.find(L"## DLL return code ["), std::wstring::npos) << ovtest::Utf8(g_report);
 
@@ -358,10 +360,18 @@ TEST_F(WorkflowVolumes, SavingMovesEveryVolume) {
     std::vector<std::wstring> saved;
     const wchar_t* savedShown;
   } cases[] = {
-      {kSlot7z, {L"NEWARC.7z.001", L"NEWARC.7z.002", L"NEWARC.7z.003"}, L"NEWARC.7z.001", L"data.7z",
-       {L"data.7z.001", L"data.7z.002", L"data.7z.003"}, L"data.7z.001"},
-      {kSlotCab, {L"NEWARC01.cab", L"NEWARC02.cab"}, L"NEWARC01.cab", L"backup.cab",
-       {L"backup01.CAB", L"backup02.CAB"}, L"backup01.cab"},
+      {kSlot7z,
+       {L"NEWARC.7z.001", L"NEWARC.7z.002", L"NEWARC.7z.003"},
+       L"NEWARC.7z.001",
+       L"data.7z",
+       {L"data.7z.001", L"data.7z.002", L"data.7z.003"},
+       L"data.7z.001"},
+      {kSlotCab,
+       {L"NEWARC01.cab", L"NEWARC02.cab"},
+       L"NEWARC01.cab",
+       L"backup.cab",
+       {L"backup01.CAB", L"backup02.CAB"},
+       L"backup01.cab"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.slot);
