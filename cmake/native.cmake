@@ -84,3 +84,18 @@ set(OV_FRONTEND_WINDOW_CORE_SOURCES
     ${CMAKE_SOURCE_DIR}/frontend/window/sort_marks.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/drag_out.cpp)
 target_sources(ov_core_tests PRIVATE ${OV_FRONTEND_WINDOW_CORE_SOURCES})
+
+# Orvel's OS-free command-line builder and result rules with what they read
+# (driver table, settings table), tested natively.
+set(OV_FRONTEND_OPS_NATIVE_SOURCES
+    ${CMAKE_SOURCE_DIR}/frontend/drivers/driver_table.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/shell/settings_table.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/ops/command_line.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/ops/operation_snapshot.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/ops/result_text.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/ops/extract_paths.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/ops/add_names.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/ops/ish_command.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_layout.cpp
+    ${CMAKE_SOURCE_DIR}/tests/frontend/ops/settings_native.cpp)
+target_sources(ov_core_tests PRIVATE ${OV_FRONTEND_OPS_NATIVE_SOURCES})

@@ -43,7 +43,7 @@ target_link_libraries(ov_win32_tests PRIVATE gtest user32 gdi32 advapi32 shell32
 add_dependencies(ov_win32_tests ovlzh32 orvel)
 gtest_discover_tests(ov_win32_tests DISCOVERY_TIMEOUT 120
                      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                     TEST_FILTER "-PackInterop.*:*Japanese*"
+                     TEST_FILTER "-PackInterop.*:*Japanese*:Workflow.CreateListExtractDeleteRenameTestSave"
                      PROPERTIES LABELS win32 TIMEOUT 120)
 # Tests named for Japanese texts run in the prefix whose dialog font has
 # Japanese glyphs (scripts/wine-run picks it), so that their pictures show
@@ -62,6 +62,15 @@ set_tests_properties(interop.write PROPERTIES LABELS win32 TIMEOUT 300 FIXTURES_
 add_test(NAME interop.check
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/interop/check_archives.sh ${CMAKE_BINARY_DIR}/interop)
 set_tests_properties(interop.check PROPERTIES LABELS interop TIMEOUT 300 FIXTURES_REQUIRED ov_interop
+                     SKIP_RETURN_CODE 77)
+# The workflow test keeps its saved archive for lhasa.
+add_test(NAME workflow.write COMMAND ov_win32_tests --gtest_filter=Workflow.CreateListExtractDeleteRenameTestSave
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(workflow.write PROPERTIES LABELS win32 TIMEOUT 120 FIXTURES_SETUP ov_workflow
+                     ENVIRONMENT "OV_WORKFLOW_DIR=${CMAKE_BINARY_DIR}/workflow")
+add_test(NAME workflow.check
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/frontend/ops/check_workflow.sh ${CMAKE_BINARY_DIR}/workflow)
+set_tests_properties(workflow.check PROPERTIES LABELS interop TIMEOUT 60 FIXTURES_REQUIRED ov_workflow
                      SKIP_RETURN_CODE 77)
 # The same for a member above 4 GiB: long and 13 GB of disk, so only with
 # -DOV_SLOW_TESTS=ON, then `ctest -L slow`.
@@ -103,7 +112,7 @@ target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_DRIVER_SOURCES}
                ${CMAKE_SOURCE_DIR}/frontend/shell/version_dialog.cpp
                ${CMAKE_SOURCE_DIR}/frontend/shell/picture_plugin.cpp
                ${CMAKE_SOURCE_DIR}/frontend/shell/wallpaper.cpp)
-target_link_libraries(ov_win32_tests PRIVATE version ole32 comctl32)
+target_link_libraries(ov_win32_tests PRIVATE version ole32 comctl32 comdlg32)
 
 # Test fixtures only, never shipped: stand-ins for the outside archiver
 # libraries, one source built under several names into
@@ -160,6 +169,15 @@ set_target_properties(record_start PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_B
 target_compile_options(record_start PRIVATE ${OV_WARNINGS})
 target_link_options(record_start PRIVATE ${OV_STATIC_LINK} -municode)
 add_dependencies(ov_win32_tests record_start)
+
+# Orvel's archive operations and result dialog in the Win32 tests, with the
+# dialog's templates.
+file(GLOB OV_FRONTEND_OPS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontend/ops/*.cpp)
+target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_OPS_SOURCES}
+               ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_layout.cpp
+               ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_win32.cpp
+               ${CMAKE_SOURCE_DIR}/resources/orvel_log_dialog.rc
+               ${CMAKE_SOURCE_DIR}/resources/orvel_ops_dialogs.rc)
 
 # Listing benchmark of the query interface: run under Wine by
 # bench/listing_compare.sh, never as a test.

@@ -3,9 +3,19 @@
 // capability flags). Two records per slot: the active one, whose library is
 // loaded and called, and its writer twin.
 #pragma once
-#include <windows.h>
-
 #include <cstdint>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+// The native build of the front end's OS-free parts sees the system handles
+// of the record as opaque pointers.
+struct HINSTANCE__;
+struct HWND__;
+using HMODULE = HINSTANCE__*;
+using HWND = HWND__*;
+using DLGPROC = intptr_t (*)(HWND, unsigned, uintptr_t, intptr_t);
+#endif
 
 namespace orvel {
 

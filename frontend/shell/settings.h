@@ -2,7 +2,9 @@
 // (read with a default, write only when different) and the settings the
 // program keeps for the whole run.
 #pragma once
+#ifdef _WIN32
 #include <windows.h>
+#endif
 
 #include <cstdint>
 #include <string>

@@ -405,4 +405,100 @@ int RunAndCapture(const std::wstring& commandLine, std::string* out, DWORD timeo
   return static_cast<int>(code);
 }
 
+// A button's face by its kind: push button, check box, radio button or group box.
+void DrawButtonFace(HDC dc, HWND target) {
+  RECT face;
+  GetClientRect(target, &face);
+  HGDIOBJ font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(target, WM_GETFONT, 0, 0)));
+  SetBkMode(dc, TRANSPARENT);
+  const LONG kind = GetWindowLongW(target, GWL_STYLE) & BS_TYPEMASK;
+  const std::wstring text = WindowText(target);
+  const bool checked = SendMessageW(target, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  if (kind == BS_GROUPBOX) {
+    RECT line = face;
+    line.top += 6;
+    DrawEdge(dc, &line, EDGE_ETCHED, BF_RECT);
+    RECT label{face.left + 8, face.top, face.right, face.top + 14};
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    DrawTextW(dc, (L" " + text + L" ").c_str(), -1, &label, DT_LEFT | DT_SINGLELINE);
+  } else if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON) {
+    const int box = 13;
+    RECT mark{face.left, (face.top + face.bottom - box) / 2, face.left + box, (face.top + face.bottom + box) / 2};
+    const bool radio = kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+    DrawFrameControl(dc, &mark, DFC_BUTTON,
+                     (radio ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK) | (checked ? DFCS_CHECKED : 0) |
+                         (IsWindowEnabled(target) ? 0 : DFCS_INACTIVE));
+    RECT label = face;
+    label.left += box + 4;
+    if (!IsWindowEnabled(target)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    DrawTextW(dc, text.c_str(), -1, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  } else {
+    DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH);
+    if (!IsWindowEnabled(target)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    DrawTextW(dc, text.c_str(), -1, &face, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  }
+  SelectObject(dc, font);
+}
+
+// The window drawn into a bitmap of its own (never copied from the screen),
+// kept as a BMP beside the test program. Wine's WM_PRINT draws neither the
+// frame nor the children, so the frame, caption and push buttons are drawn
+// from the windows' own data and each child paints its client area in place.
+void SaveWindowPicture(HWND window, const std::wstring& name) {
+  RECT w;
+  GetWindowRect(window, &w);
+  const int cx = w.right - w.left, cy = w.bottom - w.top;
+  BITMAPINFOHEADER h{sizeof h, cx, cy, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bmp = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  RECT all{0, 0, cx, cy};
+  DrawEdge(dc, &all, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  const int frame = origin.x - w.left;
+  RECT caption{frame, frame, cx - frame, frame + GetSystemMetrics(SM_CYCAPTION) - 1};
+  DrawCaption(window, dc, &caption, DC_ACTIVE | DC_TEXT);
+  // Each window paints only its own client area: erasing fills the whole clip box.
+  auto print = [&](HWND target, bool border) {
+    RECT place;
+    GetWindowRect(target, &place);
+    OffsetRect(&place, -w.left, -w.top);
+    if (border) FrameRect(dc, &place, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    POINT at{0, 0};
+    ClientToScreen(target, &at);
+    RECT inner;
+    GetClientRect(target, &inner);
+    OffsetRect(&inner, at.x - w.left, at.y - w.top);
+    HRGN clip = CreateRectRgnIndirect(&inner);
+    SelectClipRgn(dc, clip);
+    SetViewportOrgEx(dc, at.x - w.left, at.y - w.top, nullptr);
+    SendMessageW(target, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    SendMessageW(target, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    if (WindowClass(target) == L"Button") DrawButtonFace(dc, target);  // Wine's buttons do not print
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(clip);
+  };
+  print(window, false);
+  for (HWND child = GetWindow(GetWindow(window, GW_CHILD), GW_HWNDLAST); child; child = GetWindow(child, GW_HWNDPREV))
+    if (IsWindowVisible(child)) print(child, GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  GdiFlush();
+  const DWORD size = ((cx * 3 + 3) & ~3u) * cy;
+  BITMAPFILEHEADER f{0x4D42, static_cast<DWORD>(sizeof f + sizeof h + size), 0, 0, sizeof f + sizeof h};
+  if (FILE* out = _wfopen((PictureDir() + L"\\" + name + L".bmp").c_str(), L"wb")) {
+    fwrite(&f, sizeof f, 1, out);
+    fwrite(&h, sizeof h, 1, out);
+    fwrite(bits, 1, size, out);
+    fclose(out);
+  }
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+}
+
 }  // namespace ovtest

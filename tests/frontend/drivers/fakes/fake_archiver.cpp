@@ -97,6 +97,34 @@ BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
 
 EXPORT const char* WINAPI FakeCallLog() { return g_log.c_str(); }
 
+// The last command line (UTF-8 for the wide entry) and the bytes of the
+// response file it named, read while the call ran.
+std::string g_lastCommand;
+std::string g_lastResponse;
+void Remember(const std::string& command) {
+  g_lastCommand = command;
+  g_lastResponse.clear();
+  const size_t at = command.find('@');
+  if (at == std::string::npos) return;
+  const size_t end = command.find_first_of("\" ", at);
+  const std::string path = command.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+  wchar_t wide[MAX_PATH];
+  if (!MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide, MAX_PATH)) return;
+  HANDLE f = CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return;
+  char bytes[4096];
+  DWORD got = 0;
+  ReadFile(f, bytes, sizeof bytes, &got, nullptr);
+  CloseHandle(f);
+  g_lastResponse.assign(bytes, got);
+}
+EXPORT const char* WINAPI FakeLastCommand() { return g_lastCommand.c_str(); }
+EXPORT int WINAPI FakeLastResponse(char* buffer, int size) {
+  const int n = static_cast<int>(g_lastResponse.size()) < size ? static_cast<int>(g_lastResponse.size()) : size;
+  std::memcpy(buffer, g_lastResponse.data(), n);
+  return n;
+}
+
 #ifndef FAKE_NO_GETVERSION
 EXPORT WORD WINAPI FN(GetVersion)() { return EnvNumber("VERSION", FAKE_VERSION); }
 #endif
@@ -104,8 +132,9 @@ EXPORT WORD WINAPI FN(GetVersion)() { return EnvNumber("VERSION", FAKE_VERSION);
 EXPORT WORD WINAPI FN(GetSubVersion)() { return EnvNumber("SUBVERSION", FAKE_SUBVERSION); }
 #endif
 
-EXPORT int WINAPI FAKE_PREFIX(HWND, LPCSTR, LPSTR output, DWORD size) {
+EXPORT int WINAPI FAKE_PREFIX(HWND, LPCSTR command, LPSTR output, DWORD size) {
   Log("Command");
+  Remember(command ? command : "");
   if (output && size) output[0] = 0;
   return 0;
 }
@@ -133,8 +162,11 @@ EXPORT int WINAPI FN(FindFirst)(HANDLE, LPCSTR, void*) {
 EXPORT int WINAPI FN(FindNext)(HANDLE, void*) { return -1; }
 
 #ifndef FAKE_NARROW_ONLY
-EXPORT int WINAPI FN(W)(HWND, LPCWSTR, LPWSTR output, DWORD size) {
+EXPORT int WINAPI FN(W)(HWND, LPCWSTR command, LPWSTR output, DWORD size) {
   Log("CommandW");
+  char utf8[8192] = {};
+  if (command) WideCharToMultiByte(CP_UTF8, 0, command, -1, utf8, sizeof utf8 - 1, nullptr, nullptr);
+  Remember(utf8);
   if (output && size) output[0] = 0;
   return 0;
 }

@@ -1,0 +1,182 @@
+// The dialogs of the workflows driven on the test's own thread: the format
+// of a new archive, the adding mode, the target directory and the path
+// questions. A picture of each is kept, drawn from the dialog itself.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "frontend/drivers/driver_fixture.h"
+#include "frontend/ops/add_dialogs.h"
+#include "frontend/ops/member_check.h"
+#include "support/engine_dll.h"
+#include "support/gui.h"
+
+namespace orvel {
+namespace {
+
+using ovtest::MessageBoxCatcher;
+
+class AddDialogs : public ovtest::DriverLayerTest {
+ protected:
+  void SetUp() override {
+    DriverLayerTest::SetUp();
+    ASSERT_NE(ProbeDrivers(kAllSlots), 0);
+  }
+};
+
+bool Enabled(HWND d, int id) { return IsWindowEnabled(GetDlgItem(d, id)) != FALSE; }
+bool Checked(HWND d, int id) { return IsDlgButtonChecked(d, id) == BST_CHECKED; }
+
+TEST_F(AddDialogs, NewArchiveFormatOffersWhatCanBeCreated) {
+  MessageBoxCatcher catcher;
+  struct Seen {
+    bool lzh, lzhChecked, ish, option;
+  } seen{};
+  catcher.context = &seen;
+  catcher.pick = [](HWND d, const MessageBoxCatcher::Box&, void* c) {
+    auto* s = static_cast<Seen*>(c);
+    s->lzh = Enabled(d, 121);
+    s->lzhChecked = Checked(d, 121);
+    s->ish = Enabled(d, 127);
+    s->option = Enabled(d, 110);
+    ovtest::SaveWindowPicture(d, L"create_new_archive_E");
+    return static_cast<int>(IDOK);
+  };
+  OperationSnapshot snap{};
+  AddChoices choices;
+  EXPECT_EQ(ChooseNewArchiveFormat(nullptr, kSlotLzh, false, &snap, &choices), kSlotLzh);
+  ASSERT_EQ(catcher.boxes.size(), 1u);
+  EXPECT_EQ(catcher.boxes[0].caption, L"Create new archive");
+  EXPECT_TRUE(seen.lzh && seen.lzhChecked);
+  EXPECT_FALSE(seen.ish);     // no ISH library here
+  EXPECT_FALSE(seen.option);  // only for dropped files
+
+  catcher.pick = [](HWND, const MessageBoxCatcher::Box&, void*) { return static_cast<int>(IDCANCEL); };
+  EXPECT_EQ(ChooseNewArchiveFormat(nullptr, kSlotLzh, true, &snap, &choices), -1);
+}
+
+TEST_F(AddDialogs, AddingWithoutAnOpenArchiveStartsANewOne) {
+  MessageBoxCatcher catcher;
+  ovtest::TempDir dir;
+  wcscpy(settings().workDir, dir.path().c_str());
+  settings().dummyOpen = 1;
+  catcher.pick = [](HWND, const MessageBoxCatcher::Box& b, void*) {
+    return static_cast<int>(b.caption == L"Create new archive" ? IDOK : IDYES);
+  };
+  OperationSnapshot snap = TakeSnapshot(settings());
+  AddChoices choices;
+  ArchiveView view;
+  ASSERT_TRUE(ChooseAddTarget(nullptr, ArchiveView{}, false, false, {}, &snap, &choices, &view));
+  EXPECT_EQ(view.archivePath, dir.path() + L"\\NEWARC.LZH");
+  EXPECT_TRUE(view.isNew && view.isEmpty);
+  // A file no driver takes: the question names it.
+  EXPECT_TRUE(AskAddNonArchive(nullptr, dir.path() + L"\\notes.txt"));
+  ASSERT_EQ(catcher.boxes.size(), 2u);
+  EXPECT_EQ(catcher.boxes[1].text, L"\"notes.txt\" is not archives.\r\nadd the file?");
+}
+
+TEST_F(AddDialogs, AddingModeSetsTheRunsChoices) {
+  MessageBoxCatcher catcher;
+  catcher.pick = [](HWND d, const MessageBoxCatcher::Box&, void*) {
+    ovtest::SaveWindowPicture(d, L"adding_mode_E");
+    CheckDlgButton(d, kBoxParentDir, BST_CHECKED);
+    CheckDlgButton(d, kBoxPaths, BST_UNCHECKED);
+    if (IsWindowEnabled(GetDlgItem(d, kBoxMove))) CheckDlgButton(d, kBoxMove, BST_CHECKED);
+    return static_cast<int>(IDOK);
+  };
+  const ArchiverDriver& w = *driverState().currentDriver->writerTwin;
+  OperationSnapshot snap{};
+  snap.addDirInfo = true;
+  AddChoices choices;
+  ASSERT_TRUE(ChooseAddingMode(nullptr, w, &snap, &choices));
+  EXPECT_TRUE(snap.baseDirMode);
+  EXPECT_FALSE(snap.addDirInfo);
+  EXPECT_EQ(choices.moving, w.canMove != 0);
+  EXPECT_FALSE(choices.sfxWhileAdding);
+}
+
+TEST_F(AddDialogs, TargetDirectoryDialogTakesTheEntryAndTheBoxes) {
+  MessageBoxCatcher catcher;
+  ovtest::TempDir dir;
+  static std::wstring entry;
+  entry = dir.path() + L"\\made\\deeper";
+  catcher.pick = [](HWND d, const MessageBoxCatcher::Box& b, void*) {
+    if (b.caption == L"Orvel Error Report") return static_cast<int>(IDYES);  // create it
+    ovtest::SaveWindowPicture(d, L"target_directory_E");
+    SetDlgItemTextW(d, 501, entry.c_str());
+    CheckDlgButton(d, 505, BST_UNCHECKED);
+    return static_cast<int>(IDOK);
+  };
+  OperationSnapshot snap{};
+  snap.extractDir = true;
+  std::wstring target;
+  ASSERT_TRUE(ChooseTargetDirectory(nullptr, dir.path() + L"\\a.lzh", &snap, &target));
+  EXPECT_EQ(target, entry + L"\\");
+  EXPECT_NE(GetFileAttributesW(entry.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(snap.extractDir);
+  EXPECT_EQ(std::wstring(settings().prevMeltDir), target);
+  ASSERT_FALSE(targetDirectoryHistory().empty());
+  EXPECT_EQ(targetDirectoryHistory()[0], target);
+  ASSERT_EQ(catcher.boxes.size(), 2u);
+  EXPECT_NE(catcher.boxes[1].text.find(L"Wrong directory."), std::wstring::npos);
+}
+
+TEST_F(AddDialogs, SelfExtractorTypeAndName) {
+  MessageBoxCatcher catcher;
+  static bool startChecked = false;
+  catcher.pick = [](HWND d, const MessageBoxCatcher::Box&, void*) {
+    startChecked = IsDlgButtonChecked(d, 405) == BST_CHECKED;
+    ovtest::SaveWindowPicture(d, L"select_sfx_E");
+    CheckRadioButton(d, 401, 405, 402);
+    SetDlgItemTextW(d, 406, L"setup");
+    return static_cast<int>(IDOK);
+  };
+  OperationRequest::SfxOptions sfx;
+  sfx.kind = 5;
+  ASSERT_TRUE(ChooseSfxType(nullptr, &sfx));
+  EXPECT_TRUE(startChecked);
+  EXPECT_EQ(sfx.kind, 2);
+  EXPECT_EQ(sfx.name, L"setup");
+  ASSERT_EQ(catcher.boxes.size(), 1u);
+  EXPECT_EQ(catcher.boxes[0].caption, L"Select SFX Type");
+}
+
+TEST_F(AddDialogs, OldStyleTargetDirectoryIsWhereTheDialogWasConfirmed) {
+  MessageBoxCatcher catcher;
+  ovtest::TempDir dir;
+  settings().useOldDlg = 1;
+  wcscpy(settings().defaultDir, dir.path().c_str());
+  OperationSnapshot snap{};
+  std::wstring target;
+  ASSERT_TRUE(ChooseTargetDirectory(nullptr, dir.path() + L"\\a.lzh", &snap, &target));
+  EXPECT_EQ(target, dir.path() + L"\\");
+  ASSERT_EQ(catcher.boxes.size(), 1u);
+  EXPECT_EQ(catcher.boxes[0].caption, L"Specify extracting directory");
+}
+
+TEST_F(AddDialogs, PathQuestionPictures) {
+  MessageBoxCatcher catcher;
+  catcher.pick = [](HWND d, const MessageBoxCatcher::Box& b, void*) {
+    ovtest::SaveWindowPicture(d, b.caption == L"Absolute path" ? L"absolute_path_E" : L"invalid_path_E");
+    return static_cast<int>(b.caption == L"Absolute path" ? kApRelativeId : kBpSkipId);
+  };
+  MemberCheckRun& run = memberCheckRun();
+  run = MemberCheckRun{};
+  run.target = L"C:\\out\\";
+  unsigned char rec[2118] = {};
+  const DWORD event = 5;
+  memcpy(rec + 4, &event, 4);
+  const wchar_t abs[] = L"/abs/x.txt";
+  memcpy(rec + 54, abs, sizeof abs);
+  EXPECT_TRUE(CheckMemberPath(rec));
+  const wchar_t bad[] = L"../x.txt";
+  memcpy(rec + 54, bad, sizeof bad);
+  EXPECT_FALSE(CheckMemberPath(rec));  // skipped
+  ASSERT_EQ(catcher.boxes.size(), 2u);
+  EXPECT_EQ(catcher.boxes[0].text,
+            L"The Member(s) that has absolute path is contained the archive.\r\nAssume relative path?");
+  EXPECT_EQ(catcher.boxes[1].text, L"[../x.txt]\r\nInvalid path.  Change it?");
+}
+
+}  // namespace
+}  // namespace orvel
