@@ -56,9 +56,10 @@ std::wstring PictureDir();
 // Keeps a picture of the window of this process that covers exactly r (drawn
 // by SaveWindowPicture); only where there is none, of the screen.
 void SaveScreenPicture(const RECT& r, const std::wstring& file);
-// The window drawn into a bitmap of its own (never copied from the screen),
+// A dialog drawn into a bitmap of its own with its buttons, check boxes and
+// group boxes painted from their state (never copied from the screen),
 // kept as NAME.bmp in PictureDir().
-void SaveWindowPicture(HWND window, const std::wstring& name);
+void KeepDialogPicture(HWND window, const std::wstring& name);
 
 // Answers the message boxes and dialogs that this thread shows while it lives:
 // each is recorded and closed with its default button (or what `pick` chooses).

@@ -447,7 +447,7 @@ void DrawButtonFace(HDC dc, HWND target) {
 // kept as a BMP beside the test program. Wine's WM_PRINT draws neither the
 // frame nor the children, so the frame, caption and push buttons are drawn
 // from the windows' own data and each child paints its client area in place.
-void SaveWindowPicture(HWND window, const std::wstring& name) {
+void KeepDialogPicture(HWND window, const std::wstring& name) {
   RECT w;
   GetWindowRect(window, &w);
   const int cx = w.right - w.left, cy = w.bottom - w.top;

@@ -39,7 +39,7 @@ TEST_F(AddDialogs, NewArchiveFormatOffersWhatCanBeCreated) {
     s->lzhChecked = Checked(d, 121);
     s->ish = Enabled(d, 127);
     s->option = Enabled(d, 110);
-    ovtest::SaveWindowPicture(d, L"create_new_archive_E");
+    ovtest::KeepDialogPicture(d, L"create_new_archive_E");
     return static_cast<int>(IDOK);
   };
   OperationSnapshot snap{};
@@ -78,7 +78,7 @@ TEST_F(AddDialogs, AddingWithoutAnOpenArchiveStartsANewOne) {
 TEST_F(AddDialogs, AddingModeSetsTheRunsChoices) {
   MessageBoxCatcher catcher;
   catcher.pick = [](HWND d, const MessageBoxCatcher::Box&, void*) {
-    ovtest::SaveWindowPicture(d, L"adding_mode_E");
+    ovtest::KeepDialogPicture(d, L"adding_mode_E");
     CheckDlgButton(d, kBoxParentDir, BST_CHECKED);
     CheckDlgButton(d, kBoxPaths, BST_UNCHECKED);
     if (IsWindowEnabled(GetDlgItem(d, kBoxMove))) CheckDlgButton(d, kBoxMove, BST_CHECKED);
@@ -102,7 +102,7 @@ TEST_F(AddDialogs, TargetDirectoryDialogTakesTheEntryAndTheBoxes) {
   entry = dir.path() + L"\\made\\deeper";
   catcher.pick = [](HWND d, const MessageBoxCatcher::Box& b, void*) {
     if (b.caption == L"Orvel Error Report") return static_cast<int>(IDYES);  // create it
-    ovtest::SaveWindowPicture(d, L"target_directory_E");
+    ovtest::KeepDialogPicture(d, L"target_directory_E");
     SetDlgItemTextW(d, 501, entry.c_str());
     CheckDlgButton(d, 505, BST_UNCHECKED);
     return static_cast<int>(IDOK);
@@ -126,7 +126,7 @@ TEST_F(AddDialogs, SelfExtractorTypeAndName) {
   static bool startChecked = false;
   catcher.pick = [](HWND d, const MessageBoxCatcher::Box&, void*) {
     startChecked = IsDlgButtonChecked(d, 405) == BST_CHECKED;
-    ovtest::SaveWindowPicture(d, L"select_sfx_E");
+    ovtest::KeepDialogPicture(d, L"select_sfx_E");
     CheckRadioButton(d, 401, 405, 402);
     SetDlgItemTextW(d, 406, L"setup");
     return static_cast<int>(IDOK);
@@ -157,7 +157,7 @@ TEST_F(AddDialogs, OldStyleTargetDirectoryIsWhereTheDialogWasConfirmed) {
 TEST_F(AddDialogs, PathQuestionPictures) {
   MessageBoxCatcher catcher;
   catcher.pick = [](HWND d, const MessageBoxCatcher::Box& b, void*) {
-    ovtest::SaveWindowPicture(d, b.caption == L"Absolute path" ? L"absolute_path_E" : L"invalid_path_E");
+    ovtest::KeepDialogPicture(d, b.caption == L"Absolute path" ? L"absolute_path_E" : L"invalid_path_E");
     return static_cast<int>(b.caption == L"Absolute path" ? kApRelativeId : kBpSkipId);
   };
   MemberCheckRun& run = memberCheckRun();

@@ -186,7 +186,7 @@ TEST_F(LogDialog, ResizingMovesTheTextButtonAndGrip) {
                gripStyle = GetWindowLongW(GetDlgItem(d, kLogGripId), GWL_STYLE);
                u5x = UnitsX(d, 5), u5y = UnitsY(d, 5), u10x = UnitsX(d, 10), u20x = UnitsX(d, 20);
                u21y = UnitsY(d, 21), u33y = UnitsY(d, 33);
-               ovtest::SaveWindowPicture(d, L"log_dialog_resized_E");
+               ovtest::KeepDialogPicture(d, L"log_dialog_resized_E");
              }};
   RunScript(L'u', Listing(12, 50), false, 65500, s);
   ASSERT_GT(u5x, 5);
@@ -215,7 +215,7 @@ TEST_F(LogDialog, PicturesInEnglishAndJapanese) {
     Script s;
     bool taken = false;
     s.steps = {[&](HWND d) {
-      ovtest::SaveWindowPicture(d, ja ? L"log_dialog_J" : L"log_dialog_E");
+      ovtest::KeepDialogPicture(d, ja ? L"log_dialog_J" : L"log_dialog_E");
       taken = true;
     }};
     RunScript(L'x', ja ? japanese : english, false, 65500, s);
