@@ -25,6 +25,13 @@ bool readable_text(const void* text, bool wide) {
               : !IsBadStringPtrA(static_cast<LPCSTR>(text), UINT_PTR(-1));
 }
 
+// Whether a caller's buffer of `size` units can be written; a wide size whose
+// byte count does not fit in 32 bits is refused, not wrapped.
+bool writable_buffer(void* buffer, DWORD size, bool wide) {
+  if (wide && size > MAXDWORD / 2) return false;
+  return !IsBadWritePtr(buffer, wide ? size * 2 : size);
+}
+
 u16string from_ansi(const char* text) {
   unsigned cp = engine_settings().systemCodePage;
   int n = MultiByteToWideChar(cp, 0, text, -1, nullptr, 0);
@@ -83,7 +90,7 @@ int RunCommand(HWND owner, const void* commandLine, void* buffer, DWORD size, bo
   alloc_call_enter();
   uint32_t result = 0;
   if ((commandLine && !readable_text(commandLine, wide)) ||
-      (buffer && size && IsBadWritePtr(buffer, wide ? size * 2 : size))) {
+      (buffer && size && !writable_buffer(buffer, size, wide))) {
     result = ERR_INVALID_PARAMS;
   } else {
     if (buffer && size) {

@@ -142,6 +142,20 @@ TEST(CommandEntry, NarrowBufferOfTenBytesGetsNineAndTerminator) {
   EXPECT_EQ(wbuf[10], L'Z');
 }
 
+// Sizes whose byte count does not fit in 32 bits are refused before anything
+// is written, as 0x7FFFFFFF is.
+TEST(CommandEntry, WideSizesBeyondTheAddressSpaceAreRefused) {
+  EngineDll dll;
+  auto w = dll.fn<int(WINAPI*)(HWND, LPCWSTR, LPWSTR, DWORD)>("OvLzhW");
+  for (DWORD size : {DWORD{0x7FFFFFFF}, DWORD{0x80000000}, DWORD{0x80000010}, DWORD{0xFFFFFFFF}}) {
+    SCOPED_TRACE(size);
+    wchar_t wbuf[256];
+    wmemset(wbuf, L'Z', 256);
+    EXPECT_EQ(w(nullptr, L"-gm1", wbuf, size), 0x804C);
+    EXPECT_EQ(std::wstring(wbuf, 256), std::wstring(256, L'Z'));
+  }
+}
+
 TEST(CommandEntry, ResponseFileEncodings) {
   TempDir dir;
   dir.write(L"a.lzh", kEmptyArchive);
