@@ -353,6 +353,9 @@ uint32_t CommandMain(const char16_t* commandLine, bool anyCommandLetter) {
       if (result >= 0x8000 && last_error().system) break;
       if (cs.log.active() && parsed.command != u'P' && parsed.command != u'I') cs.log.write(cs.log.line_end());
     }
+    // A damaged member that the command went past still makes it fail; the
+    // log already says which.
+    if (result == 0 && command_in(parsed.command, u"ETX")) result = extract_damage_result();
   }
   pump_pending_messages();
 

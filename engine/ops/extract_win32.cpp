@@ -75,6 +75,8 @@ struct ExtractState {
   bool createNoDirs = false;
   bool cancelPending = false;
   uint32_t errors = 0;
+  uint32_t crcErrors = 0;  // members whose data failed their CRC
+  uint32_t undecodable = 0;  // damaged members left out with -jc
   uint64_t startTime = 0;  // FILETIME (UTC) of the command's start
   u16string destination;   // the destination of the last member
   // The last base directory put in the form destinations are compared in.
@@ -857,6 +859,7 @@ uint32_t MemberJob::data() {
     if (quiet_) out_.code = ERR_HUFFMAN_CODE;
     out_.error = true;
     ++s_.errors;
+    ++s_.undecodable;
     out_.processed = true;
     return 0;
   }
@@ -903,6 +906,7 @@ uint32_t MemberJob::data() {
       out_.code = ERR_CRC;
     else
       cs_.log.write(fill(u"CRC error!%s", {eol()}));
+    ++s_.crcErrors;
     if (!test_) {
       if (writes_) {
         const bool remove =
@@ -1039,5 +1043,9 @@ void extract_command_end() {
 }
 
 uint32_t extract_error_count() { return g_state.errors; }
+uint32_t extract_damage_result() {
+  if (g_state.crcErrors) return ERR_CRC;
+  return g_state.undecodable ? uint32_t{ERR_HUFFMAN_CODE} : 0;
+}
 
 }  // namespace ov

@@ -310,6 +310,36 @@ TEST(ExecuteCmd, ReportsTheMembersExtractionSkipped) {
   EXPECT_TRUE(Has(log, L"\r\nFound     2 error(s)!\r\n")) << ovtest::Utf8(log);
 }
 
+// A member whose data fail their CRC makes T, E and X fail at the end; the
+// log is the same as before, and skips by the rules still end in 0.
+TEST(ExecuteCmd, DamagedMemberDataFailTheCommand) {
+  TempDir dir;
+  std::string bad = kB;
+  bad[bad.size() - 1] ^= 0x01;  // last data byte
+  dir.write(L"x.lzh", kA + bad + kC + kEnd);
+  EngineDll dll;
+  for (const wchar_t* cmd : {L"t", L"e", L"x"}) {
+    SCOPED_TRACE(ovtest::Utf8(cmd));
+    std::wstring log;
+    const std::wstring out = dir.path() + L"\\out_" + cmd + L"\\";
+    EXPECT_EQ(dll.RunW(std::wstring(cmd) + L" -gm1 " + dir.file(L"x.lzh") + L" " + out, &log), 0x800C)
+        << ovtest::Utf8(log);
+    EXPECT_TRUE(Has(log, L"CRC error!")) << ovtest::Utf8(log);
+    EXPECT_TRUE(Has(log, L"\r\nFound     1 error(s)!\r\n")) << ovtest::Utf8(log);
+    EXPECT_FALSE(Has(log, L"CRC error.")) << ovtest::Utf8(log);
+  }
+  EXPECT_EQ(dir.read(L"out_e\\c.txt"), "charlie");
+  // Selected around the damaged member: sound.
+  EXPECT_EQ(dll.RunW(L"t -gm1 " + dir.file(L"x.lzh") + L" a.txt c.txt"), 0);
+  // Existing files kept: skips the rules make.
+  dir.write(L"y.lzh", kA + kEnd);
+  const std::wstring line = L"e -gm1 " + dir.file(L"y.lzh") + L" " + dir.path() + L"\\";
+  EXPECT_EQ(dll.RunW(line), 0);
+  std::wstring log;
+  EXPECT_EQ(dll.RunW(line, &log), 0);
+  EXPECT_TRUE(Has(log, L"error(s)")) << ovtest::Utf8(log);
+}
+
 // A self-extracting program of a style that takes no new members.
 std::string RefusingSfx() {
   std::string exe(0x300, '\0');

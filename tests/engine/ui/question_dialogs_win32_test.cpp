@@ -764,7 +764,8 @@ TEST_F(QuestionDialogs, DamagedMemberBox) {
              Archive({{u"broken.txt", std::string(100, 'b'), "-lh5-", ovtest::BrokenLh5()}, {u"after.txt", "after"}}));
   std::vector<Seen> seen;
   std::wstring log;
-  EXPECT_EQ(Run(L"e -jc1", {Press(IDOK, "damaged-en")}, &seen, &log), 0) << ovtest::Utf8(log);
+  // Left out, and the command says so at its end.
+  EXPECT_EQ(Run(L"e -jc1", {Press(IDOK, "damaged-en")}, &seen, &log), 0x8014) << ovtest::Utf8(log);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].caption, L"Invalid Huffman CODE");
   EXPECT_TRUE(Has(seen[0].text, L"[broken.txt]\r\nThis Member is damaged\r\nSkip extracting this file."))
