@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "engine/api/archive_handle_win32.h"
+#include "engine/api/export_guard.h"
 #include "engine/api/exports.h"
 #include "engine/api/individual_info.h"
 #include "engine/api/member_callback.h"
@@ -223,15 +224,31 @@ BOOL clear_proc() {
 }  // namespace ov
 
 OV_ENTRY BOOL OVAPI OvLzhSetEnumMembersProc(void* proc) {
-  return ov::set_proc(proc, sizeof(ov::EnumMembInfoA));
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::set_proc(proc, sizeof(ov::EnumMembInfoA));
+  });
 }
 
 OV_ENTRY BOOL OVAPI OvLzhSetEnumMembersProcW(void* proc) {
-  return ov::set_proc(proc, sizeof(ov::EnumMembInfoW));
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::set_proc(proc, sizeof(ov::EnumMembInfoW));
+  });
 }
 
-OV_ENTRY BOOL OVAPI OvLzhSetEnumMembersProc64(void* proc, DWORD size) { return ov::set_proc(proc, size); }
+OV_ENTRY BOOL OVAPI OvLzhSetEnumMembersProc64(void* proc, DWORD size) {
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::set_proc(proc, size);
+  });
+}
 
-OV_ENTRY BOOL OVAPI OvLzhClearEnumMembersProc() { return ov::clear_proc(); }
+OV_ENTRY BOOL OVAPI OvLzhClearEnumMembersProc() {
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::clear_proc();
+  });
+}
 
-OV_ENTRY BOOL OVAPI OvLzhClearEnumMembersProc64() { return ov::clear_proc(); }
+OV_ENTRY BOOL OVAPI OvLzhClearEnumMembersProc64() {
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::clear_proc();
+  });
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/export_guard.h"
 #include "engine/api/exports.h"
 #include "engine/command/call_state.h"
 #include "engine/command/command_main_win32.h"
@@ -133,9 +134,13 @@ int RunCommand(HWND owner, const void* commandLine, void* buffer, DWORD size, bo
 }  // namespace ov
 
 OV_ENTRY int OVAPI OvLzh(HWND owner, LPCSTR commandLine, LPSTR buffer, DWORD size) {
-  return ov::RunCommand(owner, commandLine, buffer, size, false);
+  return ov::export_guard(int{ov::ERR_HEAP_OVERFLOW}, [&]() -> int {
+    return ov::RunCommand(owner, commandLine, buffer, size, false);
+  });
 }
 
 OV_ENTRY int OVAPI OvLzhW(HWND owner, LPCWSTR commandLine, LPWSTR buffer, DWORD size) {
-  return ov::RunCommand(owner, commandLine, buffer, size, true);
+  return ov::export_guard(int{ov::ERR_HEAP_OVERFLOW}, [&]() -> int {
+    return ov::RunCommand(owner, commandLine, buffer, size, true);
+  });
 }

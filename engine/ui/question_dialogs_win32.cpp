@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "engine/api/exports.h"
 #include "engine/command/call_state.h"
 #include "engine/command/error_codes.h"
 #include "engine/command/message_table.h"
@@ -640,8 +641,8 @@ bool ask_file_name_dialog(u16view memberPath, u16string& newName) {
 }  // namespace ov
 
 extern "C" {
-INT_PTR CALLBACK OverWriteMsgDlgProc(HWND d, UINT m, WPARAM w, LPARAM l) { return ov::question_proc(d, m, w, l); }
-INT_PTR CALLBACK OWReadOnlyMsgDlgProc(HWND d, UINT m, WPARAM w, LPARAM l) { return ov::question_proc(d, m, w, l); }
-INT_PTR CALLBACK MakeDirMsgDlgProc(HWND d, UINT m, WPARAM w, LPARAM l) { return ov::question_proc(d, m, w, l); }
-INT_PTR CALLBACK GetFileNameDlgProc(HWND d, UINT m, WPARAM w, LPARAM l) { return ov::file_name_proc(d, m, w, l); }
+OV_CALLBACK INT_PTR CALLBACK OverWriteMsgDlgProc(HWND d, UINT m, WPARAM w, LPARAM l) { return ov::question_proc(d, m, w, l); }
+OV_CALLBACK INT_PTR CALLBACK OWReadOnlyMsgDlgProc(HWND d, UINT m, WPARAM w, LPARAM l) { return ov::question_proc(d, m, w, l); }
+OV_CALLBACK INT_PTR CALLBACK MakeDirMsgDlgProc(HWND d, UINT m, WPARAM w, LPARAM l) { return ov::question_proc(d, m, w, l); }
+OV_CALLBACK INT_PTR CALLBACK GetFileNameDlgProc(HWND d, UINT m, WPARAM w, LPARAM l) { return ov::file_name_proc(d, m, w, l); }
 }
