@@ -831,7 +831,11 @@ uint32_t MemberJob::data() {
   job.dictionary_bits = method_dictionary_bits(method_);
   job.input = &src;
   job.packed_size = h_.qwPackedSize;
-  job.original_size = h_.qwOriginalSize;
+  // Memory extraction stops once the caller's buffer is full; the rest of the
+  // member is never decoded, so its CRC cannot be checked.
+  const MemoryOutput& mo = cs_.memOut;
+  const bool cut = cmd_ == u'I' && mo.start && h_.qwOriginalSize > mo.freeBytes;
+  job.original_size = cut ? mo.freeBytes : h_.qwOriginalSize;
   job.output = writes_ ? static_cast<ByteSink*>(&fileSink) : memory_ ? static_cast<ByteSink*>(&memorySink) : nullptr;
   job.progress = on_progress;
   job.tick = on_tick;
@@ -901,7 +905,7 @@ uint32_t MemberJob::data() {
     }
   }
 
-  if (h_.sLevel != -1 && r.crc != h_.wCrc) {
+  if (h_.sLevel != -1 && !cut && r.crc != h_.wCrc) {
     if (quiet_)
       out_.code = ERR_CRC;
     else
