@@ -320,8 +320,9 @@ uint32_t open_work(ArchiveHandleBlock* b, const void* name, bool wide, u16string
   b->dwArcStyle = static_cast<uint32_t>(sfx.style);
   b->uArcOSType = os_type_of(g.header.wOsId);
   b->dwSearchState = kSearchOpened;
-  b->qwReadPos = first.start;
-  g.archiveStart = first.start;
+  // A damaged header in front of the first is met by the search.
+  b->qwReadPos = first.walk_start();
+  g.archiveStart = first.walk_start();
   return 0;
 }
 

@@ -209,6 +209,39 @@ TEST(ExecuteCmd, DamagedHeaderEndsTheCommandUnlessSkipped) {
   EXPECT_EQ(catcher.boxes[0].text, L"[" + arc + L"]\r\nHeader is damaged.\r\nSkip this Header.\r\n");
 }
 
+// A damaged first header is a damaged member, not data in front of the
+// archive: the command ends with its error unless -jc skips it, and the
+// archive check fails.
+TEST(ExecuteCmd, DamagedFirstHeaderIsNotTakenForDataInFront) {
+  TempDir dir;
+  std::string bad = kA;
+  bad[22] ^= 0x01;  // one bit of the name
+  dir.write(L"x.lzh", bad + kB + kC + kEnd);
+  const std::wstring arc = dir.file(L"x.lzh");
+  EngineDll dll;
+  std::wstring log;
+  EXPECT_EQ(dll.RunW(L"x -gm1 " + arc + L" " + dir.path() + L"\\o1\\", &log), 0x8016) << ovtest::Utf8(log);
+  EXPECT_TRUE(Has(log, L"Header CRC error. (on execute_cmd (gethdr)) : '" + arc + L"'")) << ovtest::Utf8(log);
+  EXPECT_EQ(dll.RunW(L"t -gm1 " + arc, &log), 0x8016) << ovtest::Utf8(log);
+  EXPECT_FALSE(Has(log, L"Extra Data")) << ovtest::Utf8(log);
+  // Skipped: reported, and the walk goes on with the next member.
+  EXPECT_EQ(dll.RunW(L"x -gm1 -jc1 " + arc + L" " + dir.path() + L"\\o2\\", &log), 0) << ovtest::Utf8(log);
+  EXPECT_TRUE(Has(log, L"Header CRC error.")) << ovtest::Utf8(log);
+  EXPECT_EQ(ovtest::DirectoryNames(dir.file(L"o2")), (std::vector<std::wstring>{L"b.txt", L"c.txt"}));
+  auto check = dll.fn<BOOL(WINAPI*)(LPCWSTR, int)>("OvLzhCheckArchiveW");
+  for (int mode = 0; mode <= 3; ++mode) {
+    SCOPED_TRACE(mode);
+    EXPECT_FALSE(check(arc.c_str(), mode));
+  }
+  // Deleting with -jc keeps neither the damaged header nor its data.
+  EXPECT_EQ(dll.RunW(L"d -gm1 -jc1 " + arc + L" c.txt", &log), 0) << ovtest::Utf8(log);
+  EXPECT_EQ(dir.read(L"x.lzh"), kB + kEnd);
+  // Bytes in front that only look like a header name are still data in front.
+  dir.write(L"p.lzh", kPrefix + kA + kEnd);
+  EXPECT_EQ(dll.RunW(L"t -gm1 " + dir.file(L"p.lzh"), &log), 0) << ovtest::Utf8(log);
+  EXPECT_TRUE(check(dir.file(L"p.lzh").c_str(), 1));
+}
+
 TEST(ExecuteCmd, FilesWithoutArchiveDataAreRefused) {
   TempDir dir;
   dir.write(L"text.lzh", "no archive here, only the word -lh5- in text");
