@@ -58,8 +58,13 @@ target_link_libraries(ov_win32_tests PRIVATE gtest user32 gdi32 advapi32 shell32
 add_dependencies(ov_win32_tests ovlzh32 ovlzh32_faulthook orvel)
 gtest_discover_tests(ov_win32_tests DISCOVERY_TIMEOUT 120
                      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                     TEST_FILTER "-PackInterop.*"
+                     TEST_FILTER "-PackInterop.*:Output/SmallVolume.*"
                      PROPERTIES LABELS win32 TIMEOUT 120)
+
+# A full disk on a real small volume, mounted for the run by the script.
+add_test(NAME small_volume COMMAND bash ${CMAKE_SOURCE_DIR}/tests/engine/ops/small_volume.sh
+         $<TARGET_FILE:ov_win32_tests> WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(small_volume PROPERTIES LABELS win32 TIMEOUT 300 SKIP_RETURN_CODE 77)
 
 # Archives written through the DLL and read back by the independent LZH
 # readers: the producer suite fills build/.../interop, the check runs after it.

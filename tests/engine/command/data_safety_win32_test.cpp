@@ -16,24 +16,16 @@
 #include <vector>
 
 #include "support/engine_dll.h"
+#include "support/lzh_fixtures.h"
 #include "support/gui.h"
 
 namespace {
 
 using ovtest::EngineDll;
+using ovtest::Noise;
 using ovtest::TempDir;
 
 constexpr int kKilledExitCode = 99;  // the fault hook's exit code
-
-// Bytes that no packer can shrink, the same on every run.
-std::string Noise(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  for (auto& c : s) {
-    seed = seed * 1103515245u + 12345u;
-    c = static_cast<char>(seed >> 16);
-  }
-  return s;
-}
 
 std::string Text(size_t lines, const char* word) {
   std::string s;
