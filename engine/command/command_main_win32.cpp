@@ -29,10 +29,11 @@ namespace {
 const wchar_t* W(const char16_t* s) { return reinterpret_cast<const wchar_t*>(s); }
 const char16_t* U(const wchar_t* s) { return reinterpret_cast<const char16_t*>(s); }
 
+// Internal separators back to the system's; U+00FF is a letter like any other.
 u16string to_windows_path(u16view p) {
   u16string r(p);
   for (auto& c : r)
-    if (c == u'/' || c == 0xFF) c = u'\\';
+    if (c == u'/') c = u'\\';
   return r;
 }
 

@@ -445,11 +445,12 @@ class DialogQuestions : public UnattendedQuestions {
   }
 };
 
-// The member path as shown: "/" and the byte 0xFF as "\".
+// The member path as shown: "/" as "\" (U+00FF is a letter here: the
+// header's 0xFF separators were turned into "/" when it was read).
 u16string shown_member_path(u16view path) {
   u16string s(path);
   for (char16_t& c : s)
-    if (c == u'/' || c == 0xFF) c = u'\\';
+    if (c == u'/') c = u'\\';
   return s;
 }
 

@@ -1,6 +1,7 @@
 // Command lines through the exports, the way a client calls them.
 #include <gtest/gtest.h>
 
+#include "engine/command/jlha_archives.h"
 #include "support/engine_dll.h"
 #include "support/gui.h"
 
@@ -154,6 +155,28 @@ TEST(CommandEntry, WideSizesBeyondTheAddressSpaceAreRefused) {
     EXPECT_EQ(w(nullptr, L"-gm1", wbuf, size), 0x804C);
     EXPECT_EQ(std::wstring(wbuf, 256), std::wstring(256, L'Z'));
   }
+}
+
+// U+00FF is an ordinary letter of a file name, never a separator.
+TEST(CommandEntry, NamesWithYDiaeresis) {
+  TempDir dir;
+  const std::wstring name = L"zo\u00FF";
+  dir.write(name + L".lzh", jlha::kL0);
+  const std::wstring arc = dir.file(name + L".lzh");
+  EngineDll dll;
+  std::wstring log;
+  EXPECT_EQ(dll.RunW(L"t -gm1 " + arc, &log), 0) << ovtest::Utf8(log);
+  EXPECT_EQ(dll.RunW(L"t -gm1 " + dir.file(name), &log), 0) << ovtest::Utf8(log);  // extension added
+  EXPECT_EQ(dll.RunW(L"t -gm1 " + dir.file(L"zo\u00FF*.lzh"), &log), 0) << ovtest::Utf8(log);
+  std::string le("\xFF\xFE", 2);
+  for (wchar_t c : L"t -gm1 " + arc) {
+    le.push_back(static_cast<char>(c & 0xFF));
+    le.push_back(static_cast<char>(c >> 8));
+  }
+  dir.write(name + L".txt", le);
+  EXPECT_EQ(dll.RunW(L"@" + dir.file(name + L".txt"), &log), 0) << ovtest::Utf8(log);
+  auto check = dll.fn<BOOL(WINAPI*)(LPCWSTR, int)>("OvLzhCheckArchiveW");
+  EXPECT_TRUE(check(arc.c_str(), 0));
 }
 
 TEST(CommandEntry, ResponseFileEncodings) {
