@@ -104,8 +104,13 @@ class Parser {
   }
 
   uint32_t open_response(u16view name) {
+    // The host records the system's reason for a file it cannot open.
+    last_error().system = 0;
     responseSource_ = host_.open_response_file(name);
-    if (!responseSource_) return fail(ERR_RESPONSE_FILE, name, err_.systemError ? err_.systemError : SYS_FILE_NOT_FOUND);
+    if (!responseSource_) {
+      const uint32_t sys = last_error().system;
+      return fail(ERR_RESPONSE_FILE, name, sys ? sys : uint32_t{SYS_FILE_NOT_FOUND});
+    }
     auto mode = in_.wideExport ? ResponseFileReader::Utf16LE : ResponseFileReader::Ansi;
     response_ = std::make_unique<ResponseFileReader>(*responseSource_, mode, in_.ansiCodePage);
     return 0;

@@ -308,7 +308,10 @@ uint32_t CommandMain(const char16_t* commandLine, bool anyCommandLetter) {
   u16string& archive = parsed.archiveName;
   bool wildcard = has_wildcard(archive);
   size_t lastMark = archive.find_last_of(u"\\/.");
-  if ((lastMark == u16string::npos || archive[lastMark] != u'.') && !file_exists(archive))
+  DWORD stemAttributes = 0;
+  // A folder of the stem's name is no archive: the extension is still added.
+  if ((lastMark == u16string::npos || archive[lastMark] != u'.') &&
+      (!file_exists(archive, &stemAttributes) || (stemAttributes & FILE_ATTRIBUTE_DIRECTORY)))
     archive += cs.opt.bLowerCase ? u".lzh" : u".LZH";
   if (parsed.bModifying && wildcard) {
     last_error().system = SYS_FILE_NOT_FOUND;
@@ -345,6 +348,8 @@ uint32_t CommandMain(const char16_t* commandLine, bool anyCommandLetter) {
     ExtractionCommand extraction(is_extraction_command(parsed.command));
     ProgressScope progress(parsed.command);
     for (const u16string& name : archives) {
+      // Each archive's stop test reads only what this archive recorded.
+      last_error().system = 0;
       // The total-size pre-scan is not worth a second pass over a floppy disk.
       uint64_t capacity = 0;
       if (engine_settings().FDDCheck && volume_capacity(name, capacity) && capacity <= kFloppyCapacityMax)
@@ -361,6 +366,9 @@ uint32_t CommandMain(const char16_t* commandLine, bool anyCommandLetter) {
   pump_pending_messages();
 
   if (result >= 0x8000 && last_error().engine) ReportError(result, u"", "CommandMain");
+  // A call that succeeded leaves no system error of the operations that
+  // failed on the way as expected (end of file, no more files).
+  if (result == 0 && last_error().engine == 0) last_error().system = 0;
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/ops/fault_hook_win32.h"
 #include "engine/ops/syscall_win32.h"
 #include "engine/ops/volume_win32.h"
+#include "engine/ops/output_path_win32.h"
 
 namespace ov {
 namespace {
@@ -348,7 +349,7 @@ FileObject* FileOpenRead(u16view path) {
 
 FileObject* myopen2(u16view path, uint32_t errorCode) {
   FileObject* f = FileOpenRead(path);
-  if (!f) FatalError(errorCode, path, "myopen2");
+  if (!f) FatalError(errorCode, shown_path(path), "myopen2");
   return f;
 }
 
@@ -362,7 +363,7 @@ FileObject* myeopen(u16view archivePath) {
     case u'J':
       return nullptr;  // the archive is made later
     default:
-      FatalError(ERR_CANT_OPEN_ARCHIVE, archivePath, "myeopen");
+      FatalError(ERR_CANT_OPEN_ARCHIVE, shown_path(archivePath), "myeopen");
       return nullptr;
   }
 }

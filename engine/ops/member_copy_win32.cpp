@@ -5,6 +5,7 @@
 #include "engine/command/error_codes.h"
 #include "engine/command/fatal_error.h"
 #include "engine/command/work_buffers.h"
+#include "engine/ops/output_path_win32.h"
 
 namespace ov {
 namespace {
@@ -51,12 +52,12 @@ uint32_t copy_byte_range(FileObject* in, FileObject* out, uint64_t count) {
 void copylzh(FileObject* in, FileObject* out, const LzhHeader& h, uint64_t headerPos) {
   note_member_time(h.ftWrite);
   if (FileSeek(in, static_cast<int64_t>(headerPos), SeekStart) == kSeekFailed) {
-    FatalError(ERR_SET_POINTER, in ? u16view(in->path) : u16view(), "copylzh");
+    FatalError(ERR_SET_POINTER, in ? shown_path(in->path) : u16string(), "copylzh");
     return;
   }
   const uint64_t total = uint64_t{h.dwHeaderSize} + h.qwPackedSize;
   if (uint32_t e = copy_byte_range(in, out, total)) {
-    FatalError(e, e == ERR_READ ? u16view(in->path) : u16view(out->path), "copylzh");
+    FatalError(e, shown_path(e == ERR_READ ? u16view(in->path) : u16view(out->path)), "copylzh");
   }
 }
 

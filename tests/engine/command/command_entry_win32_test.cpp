@@ -179,6 +179,38 @@ TEST(CommandEntry, NamesWithYDiaeresis) {
   EXPECT_TRUE(check(arc.c_str(), 0));
 }
 
+// The last error describes the last call: nothing after one that succeeded,
+// the system's own reason for a response file that cannot be read.
+TEST(CommandEntry, LastErrorIsTheLastCallsOwn) {
+  TempDir dir;
+  dir.write(L"dirarc.lzh", jlha::kL0);
+  CreateDirectoryW(dir.file(L"dirarc").c_str(), nullptr);
+  EngineDll dll;
+  std::wstring log;
+  // A folder named like the archive's stem does not stop the extension.
+  EXPECT_EQ(dll.RunW(L"t -gm1 " + dir.file(L"dirarc"), &log), 0) << ovtest::Utf8(log);
+  DWORD sys = 99;
+  EXPECT_EQ(dll.LastError(&sys), 0);
+  EXPECT_EQ(sys, 0u);
+  EXPECT_EQ(dll.RunW(L"x -gm1 " + dir.file(L"dirarc.lzh") + L" " + dir.file(L"out\\"), &log), 0) << ovtest::Utf8(log);
+  EXPECT_EQ(dll.LastError(&sys), 0);
+  EXPECT_EQ(sys, 0u);
+  EXPECT_EQ(dll.RunW(L"-gm1 @" + dir.file(L"missing.txt"), &log), 0x802A) << ovtest::Utf8(log);
+  EXPECT_EQ(dll.LastError(&sys), 0x802A);
+  EXPECT_EQ(sys, 2u);
+  EXPECT_EQ(dll.RunW(L"-gm1 @" + dir.file(L"dirarc"), &log), 0x802A) << ovtest::Utf8(log);
+  EXPECT_EQ(dll.LastError(&sys), 0x802A);
+  EXPECT_EQ(sys, 5u);
+  dir.write(L"locked.txt", "t -gm1 dirarc.lzh");
+  HANDLE lock = CreateFileW(dir.file(L"locked.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(dll.RunW(L"-gm1 @" + dir.file(L"locked.txt"), &log), 0x802A) << ovtest::Utf8(log);
+  CloseHandle(lock);
+  EXPECT_EQ(dll.LastError(&sys), 0x802A);
+  EXPECT_EQ(sys, 32u);  // sharing violation
+}
+
 TEST(CommandEntry, ResponseFileEncodings) {
   TempDir dir;
   dir.write(L"a.lzh", kEmptyArchive);
