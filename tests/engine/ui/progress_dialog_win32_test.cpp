@@ -236,6 +236,37 @@ int CancelLongExtraction(EngineDll& dll, const TempDir& dir, HWND owner, Watch& 
   return r;
 }
 
+// Deleting a small member in front of a big one: the unchanged big member is
+// copied with its progress shown and Cancel pressed during the copy works.
+TEST(ProgressWindowCopy, CopyOfUnchangedMembersShowsProgressAndTakesCancel) {
+  EngineDll dll;
+  ASSERT_TRUE(dll.loaded());
+  TempDir dir;
+  const std::wstring arc = dir.file(L"big.lzh");
+  ASSERT_TRUE(WriteBigArchive(arc, {{"small.txt", 16}, {"big.bin", 96u << 20}}));
+  HWND owner = MakeOwner();
+  Watch watch;
+  watch.owner = owner;
+  watch.cancelWhenFile = arc;
+  watch.cancelAtBar = 1;
+  g_watch = &watch;
+  SetTimer(owner, kCancelTimer, 10, nullptr);
+  std::wstring log;
+  const int r = dll.RunW(L"d -gm1 " + arc + L" small.txt", &log, 65536, owner);
+  KillTimer(owner, kCancelTimer);
+  g_watch = nullptr;
+  DestroyWindow(owner);
+  ASSERT_TRUE(watch.pressed) << Utf8(log);
+  EXPECT_EQ(r, 0x8020) << Utf8(log);
+  EXPECT_EQ(watch.atCancel.member, L"big.bin");
+  EXPECT_GT(watch.atCancel.barPos, 0);
+  EXPECT_LT(watch.atCancel.barPos, 1000);  // pressed during the copy, not after it
+  WIN32_FILE_ATTRIBUTE_DATA fa{};
+  ASSERT_TRUE(GetFileAttributesExW(arc.c_str(), GetFileExInfoStandard, &fa));
+  EXPECT_GT(fa.nFileSizeLow, 96u << 20);  // the archive as it was
+  EXPECT_EQ(DirectoryNames(dir.path()), std::vector<std::wstring>{L"big.lzh"});
+}
+
 class ProgressWindow : public ::testing::Test {
  protected:
   void SetUp() override {
