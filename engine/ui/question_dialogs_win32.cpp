@@ -606,17 +606,26 @@ void centre_dialog(HWND dialog) {
   } else {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
   }
+  // The work area of the screen the owner is on: an owner partly off the
+  // screen must not take the dialog's buttons with it.
   RECT work{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (GetMonitorInfoW(MonitorFromRect(&area, MONITOR_DEFAULTTONEAREST), &mi))
+    work = mi.rcWork;
+  else
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   RECT r{};
   GetWindowRect(dialog, &r);
   const int w = r.right - r.left, h = r.bottom - r.top;
   int x = area.left + (area.right - area.left - w) / 2;
   int y = area.top + (area.bottom - area.top - h) / 2;
-  if (x + w > area.right) x = area.right - w;
-  if (y + h > area.bottom) y = area.bottom - h;
-  if (x < area.left) x = area.left;
-  if (y < area.top) y = area.top;
+  for (const RECT& bound : {area, work}) {
+    if (x + w > bound.right) x = bound.right - w;
+    if (y + h > bound.bottom) y = bound.bottom - h;
+    if (x < bound.left) x = bound.left;
+    if (y < bound.top) y = bound.top;
+  }
   SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

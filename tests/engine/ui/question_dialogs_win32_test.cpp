@@ -875,6 +875,22 @@ TEST_F(QuestionDialogs, DialogsAreCentred) {
   ASSERT_GE(seen.size(), 1u);
   EXPECT_LE(std::abs(centre(seen[0].rect).x - centre(o).x), 1);
   EXPECT_LE(std::abs(centre(seen[0].rect).y - centre(o).y), 1);
+
+  // An owner partly off the screen: the dialog stays inside the work area.
+  for (const POINT at : {POINT{work.left - 600, work.top + 40}, POINT{work.right - 100, work.bottom - 60}}) {
+    SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+    owner = CreateWindowExW(0, L"STATIC", L"question owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at.x, at.y, 700, 200,
+                            nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(owner);
+    RunLine(L"e -x1 " + dir_.file(L"a.lzh") + L" " + dir_.file(L"out") + L"\\", {Cancel()}, &seen, nullptr, nullptr,
+            owner);
+    DestroyWindow(owner);
+    ASSERT_GE(seen.size(), 1u);
+    EXPECT_GE(seen[0].rect.left, work.left);
+    EXPECT_GE(seen[0].rect.top, work.top);
+    EXPECT_LE(seen[0].rect.right, work.right);
+    EXPECT_LE(seen[0].rect.bottom, work.bottom);
+  }
 }
 
 // D asks "Delete %s?" when asking is turned on (-jyd0).
