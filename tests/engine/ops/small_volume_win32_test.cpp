@@ -18,9 +18,9 @@ using ovtest::EngineDll;
 using ovtest::Noise;
 using ovtest::TempDir;
 
-std::wstring VolumePath() {
+std::wstring VolumePath(const wchar_t* variable = L"OV_SMALL_VOLUME") {
   wchar_t buf[MAX_PATH] = L"";
-  const DWORD n = GetEnvironmentVariableW(L"OV_SMALL_VOLUME", buf, MAX_PATH);
+  const DWORD n = GetEnvironmentVariableW(variable, buf, MAX_PATH);
   return n && n < MAX_PATH ? std::wstring(buf, n) : std::wstring();
 }
 
@@ -97,6 +97,20 @@ TEST_P(SmallVolume, ExtractingWithoutTheSpaceCheck) {
   // What fits is written whole.
   EXPECT_EQ(Run(L"e " + dir_.file(L"x.lzh") + L" " + volume_ + L"\\ small.txt", &log), 0) << ovtest::Utf8(log);
   EXPECT_EQ(ovtest::DirectoryNames(volume_), std::vector<std::wstring>{L"small.txt"});
+}
+
+// A volume that takes the first views of a mapped file but not the whole of
+// it: the mapping grows until the volume is full, then the write fails.
+TEST_P(SmallVolume, FillingAVolumeThroughGrowingViews) {
+  const std::wstring middle = VolumePath(L"OV_MIDDLE_VOLUME");
+  if (middle.empty()) GTEST_SKIP() << "no 80 MiB volume (run through small_volume.sh)";
+  Empty(middle);
+  dir_.write(L"huge.bin", Noise(100u << 20, 5));
+  std::wstring log;
+  ASSERT_EQ(Run(L"a -jm0 " + dir_.file(L"h.lzh") + L" " + dir_.file(L"huge.bin"), &log), 0) << ovtest::Utf8(log);
+  DeleteFileW(dir_.file(L"huge.bin").c_str());
+  EXPECT_EQ(Run(L"e -jyk " + dir_.file(L"h.lzh") + L" " + middle + L"\\", &log), 0x8013) << ovtest::Utf8(log);
+  EXPECT_EQ(ovtest::DirectoryNames(middle), std::vector<std::wstring>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Output, SmallVolume, testing::Values(true, false),
