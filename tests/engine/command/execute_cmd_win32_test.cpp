@@ -233,6 +233,15 @@ TEST(ExecuteCmd, DamagedFirstHeaderIsNotTakenForDataInFront) {
     SCOPED_TRACE(mode);
     EXPECT_FALSE(check(arc.c_str(), mode));
   }
+  // The handle search meets it too.
+  auto open = dll.fn<HANDLE(WINAPI*)(HWND, LPCWSTR, DWORD)>("OvLzhOpenArchiveW");
+  auto first = dll.fn<int(WINAPI*)(HANDLE, LPCWSTR, void*)>("OvLzhFindFirstW");
+  auto close = dll.fn<int(WINAPI*)(HANDLE)>("OvLzhCloseArchive");
+  HANDLE h = open(nullptr, arc.c_str(), 0x800000);  // no message boxes
+  ASSERT_NE(h, nullptr);
+  std::vector<uint8_t> info(1090);
+  EXPECT_EQ(first(h, L"*", info.data()), 0x8016);
+  close(h);
   // Deleting with -jc keeps neither the damaged header nor its data.
   EXPECT_EQ(dll.RunW(L"d -gm1 -jc1 " + arc + L" c.txt", &log), 0) << ovtest::Utf8(log);
   EXPECT_EQ(dir.read(L"x.lzh"), kB + kEnd);
