@@ -7,14 +7,29 @@ enable_language(RC)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 set(OV_STATIC_LINK -static -static-libgcc -static-libstdc++)
 
-# The engine library.
-add_library(ovlzh32 SHARED ${OV_CORE_SOURCES} ${OV_ENGINE_WIN32_SOURCES}
-            ${CMAKE_SOURCE_DIR}/engine/ovlzh32.def ${CMAKE_SOURCE_DIR}/resources/ovlzh32.rc)
-set_target_properties(ovlzh32 PROPERTIES PREFIX "" OUTPUT_NAME ovlzh32)
-target_include_directories(ovlzh32 PRIVATE ${CMAKE_SOURCE_DIR})
-target_compile_options(ovlzh32 PRIVATE ${OV_WARNINGS} -O2)
-target_link_options(ovlzh32 PRIVATE ${OV_STATIC_LINK})
-target_link_libraries(ovlzh32 PRIVATE user32 gdi32 comctl32 advapi32 shell32)
+# The engine library. Its objects are built once; the file layer's fault hook
+# is the one source built twice: inert in the released library, working in
+# the test copy bin/faulthook/ovlzh32.dll that the data-safety tests load.
+set(OV_FAULT_HOOK_SOURCE ${CMAKE_SOURCE_DIR}/engine/ops/fault_hook_win32.cpp)
+set(OV_ENGINE_DLL_SOURCES ${OV_CORE_SOURCES} ${OV_ENGINE_WIN32_SOURCES})
+list(REMOVE_ITEM OV_ENGINE_DLL_SOURCES ${OV_FAULT_HOOK_SOURCE})
+add_library(ovlzh32_objects OBJECT ${OV_ENGINE_DLL_SOURCES})
+target_include_directories(ovlzh32_objects PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(ovlzh32_objects PRIVATE ${OV_WARNINGS} -O2)
+function(ov_engine_dll target)
+  add_library(${target} SHARED $<TARGET_OBJECTS:ovlzh32_objects> ${OV_FAULT_HOOK_SOURCE}
+              ${CMAKE_SOURCE_DIR}/engine/ovlzh32.def ${CMAKE_SOURCE_DIR}/resources/ovlzh32.rc)
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ovlzh32)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${OV_WARNINGS} -O2)
+  target_link_options(${target} PRIVATE ${OV_STATIC_LINK})
+  target_link_libraries(${target} PRIVATE user32 gdi32 comctl32 advapi32 shell32)
+endfunction()
+ov_engine_dll(ovlzh32)
+ov_engine_dll(ovlzh32_faulthook)
+target_compile_definitions(ovlzh32_faulthook PRIVATE OV_FAULT_HOOK=1)
+set_target_properties(ovlzh32_faulthook PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/faulthook
+                      ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/faulthook-lib)
 
 # The windowed program.
 file(GLOB_RECURSE OV_FRONTEND_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontend/*.cpp)
@@ -40,10 +55,10 @@ target_include_directories(ov_win32_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SO
 target_compile_options(ov_win32_tests PRIVATE ${OV_WARNINGS} -Wno-cast-function-type -Wno-restrict)
 target_link_options(ov_win32_tests PRIVATE ${OV_STATIC_LINK})
 target_link_libraries(ov_win32_tests PRIVATE gtest user32 gdi32 advapi32 shell32)
-add_dependencies(ov_win32_tests ovlzh32 orvel)
+add_dependencies(ov_win32_tests ovlzh32 ovlzh32_faulthook orvel)
 gtest_discover_tests(ov_win32_tests DISCOVERY_TIMEOUT 120
                      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                     TEST_FILTER "-PackInterop.*:*Japanese*:Workflow.CreateListExtractDeleteRenameTestSave"
+                     TEST_FILTER "-PackInterop.*:*Japanese*:Workflow.CreateListExtractDeleteRenameTestSave:Output/SmallVolume.*"
                      PROPERTIES LABELS win32 TIMEOUT 120)
 # Tests named for Japanese texts run in the prefix whose dialog font has
 # Japanese glyphs (scripts/wine-run picks it), so that their pictures show
@@ -52,6 +67,11 @@ gtest_discover_tests(ov_win32_tests DISCOVERY_TIMEOUT 120
                      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
                      TEST_FILTER "*Japanese*"
                      PROPERTIES LABELS win32_japanese TIMEOUT 120 ENVIRONMENT OV_WINE_JA_FONT=1)
+
+# A full disk on a real small volume, mounted for the run by the script.
+add_test(NAME small_volume COMMAND bash ${CMAKE_SOURCE_DIR}/tests/engine/ops/small_volume.sh
+         $<TARGET_FILE:ov_win32_tests> WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(small_volume PROPERTIES LABELS win32 TIMEOUT 300 SKIP_RETURN_CODE 77)
 
 # Archives written through the DLL and read back by the independent LZH
 # readers: the producer suite fills build/.../interop, the check runs after it.
@@ -93,6 +113,7 @@ add_library(ovengine_whitebox STATIC ${OV_CORE_SOURCES} ${OV_ENGINE_WIN32_SOURCE
 target_include_directories(ovengine_whitebox PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_options(ovengine_whitebox PRIVATE ${OV_WARNINGS} -O1)
 target_link_libraries(ovengine_whitebox PUBLIC user32 gdi32 comctl32 advapi32 shell32)
+target_compile_definitions(ovengine_whitebox PRIVATE OV_FAULT_HOOK=1)
 target_link_libraries(ov_win32_tests PRIVATE ovengine_whitebox)
 target_compile_definitions(ov_win32_tests PRIVATE OV_ENGINE_LINKED=1)
 # The pattern matcher's table runs under Wine too, with the system's upper-casing.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/api/export_guard.h"
 #include "engine/api/exports.h"
 #include "engine/base/system_hooks.h"
 #include "engine/base/tagged_alloc.h"
@@ -117,7 +118,23 @@ int file_count(const void* name, bool wide) {
 }  // namespace
 }  // namespace ov
 
-OV_ENTRY BOOL OVAPI OvLzhCheckArchive(LPCSTR name, int mode) { return ov::check_archive(name, mode, false); }
-OV_ENTRY BOOL OVAPI OvLzhCheckArchiveW(LPCWSTR name, int mode) { return ov::check_archive(name, mode, true); }
-OV_ENTRY int OVAPI OvLzhGetFileCount(LPCSTR name) { return ov::file_count(name, false); }
-OV_ENTRY int OVAPI OvLzhGetFileCountW(LPCWSTR name) { return ov::file_count(name, true); }
+OV_ENTRY BOOL OVAPI OvLzhCheckArchive(LPCSTR name, int mode) {
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::check_archive(name, mode, false);
+  });
+}
+OV_ENTRY BOOL OVAPI OvLzhCheckArchiveW(LPCWSTR name, int mode) {
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::check_archive(name, mode, true);
+  });
+}
+OV_ENTRY int OVAPI OvLzhGetFileCount(LPCSTR name) {
+  return ov::export_guard(-1, [&]() -> int {
+    return ov::file_count(name, false);
+  });
+}
+OV_ENTRY int OVAPI OvLzhGetFileCountW(LPCWSTR name) {
+  return ov::export_guard(-1, [&]() -> int {
+    return ov::file_count(name, true);
+  });
+}

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/api/export_guard.h"
 #include "engine/api/exports.h"
 #include "engine/api/run_state.h"
 #include "engine/base/system_hooks.h"
@@ -319,8 +320,9 @@ uint32_t open_work(ArchiveHandleBlock* b, const void* name, bool wide, u16string
   b->dwArcStyle = static_cast<uint32_t>(sfx.style);
   b->uArcOSType = os_type_of(g.header.wOsId);
   b->dwSearchState = kSearchOpened;
-  b->qwReadPos = first.start;
-  g.archiveStart = first.start;
+  // A damaged header in front of the first is met by the search.
+  b->qwReadPos = first.walk_start();
+  g.archiveStart = first.walk_start();
   return 0;
 }
 
@@ -617,39 +619,61 @@ uint32_t LockedHandle::need_search() {
 }  // namespace ov
 
 OV_ENTRY HANDLE OVAPI OvLzhOpenArchive(HWND owner, LPCSTR name, DWORD mode) {
-  return ov::open_archive(owner, name, mode, nullptr, false);
+  return ov::export_guard(HANDLE{}, [&]() -> HANDLE {
+    return ov::open_archive(owner, name, mode, nullptr, false);
+  });
 }
 
 OV_ENTRY HANDLE OVAPI OvLzhOpenArchiveW(HWND owner, LPCWSTR name, DWORD mode) {
-  return ov::open_archive(owner, name, mode, nullptr, true);
+  return ov::export_guard(HANDLE{}, [&]() -> HANDLE {
+    return ov::open_archive(owner, name, mode, nullptr, true);
+  });
 }
 
 OV_ENTRY HANDLE OVAPI OvLzhOpenArchive2(HWND owner, LPCSTR name, DWORD mode, LPCSTR options) {
-  return ov::open_archive(owner, name, mode, options, false);
+  return ov::export_guard(HANDLE{}, [&]() -> HANDLE {
+    return ov::open_archive(owner, name, mode, options, false);
+  });
 }
 
 OV_ENTRY HANDLE OVAPI OvLzhOpenArchive2W(HWND owner, LPCWSTR name, DWORD mode, LPCWSTR options) {
-  return ov::open_archive(owner, name, mode, options, true);
+  return ov::export_guard(HANDLE{}, [&]() -> HANDLE {
+    return ov::open_archive(owner, name, mode, options, true);
+  });
 }
 
 OV_ENTRY int OVAPI OvLzhCloseArchive(HANDLE harc) {
-  {
-    ov::LockedHandle lh(harc);
-    if (lh.error()) return static_cast<int>(lh.error());
-  }
-  ov::forget_handle();
-  ov::run_state_end_call();
-  return 0;
+  return ov::export_guard(int{ov::ERR_HEAP_OVERFLOW}, [&]() -> int {
+    {
+      ov::LockedHandle lh(harc);
+      if (lh.error()) return static_cast<int>(lh.error());
+    }
+    ov::forget_handle();
+    ov::run_state_end_call();
+    return 0;
+  });
 }
 
 OV_ENTRY int OVAPI OvLzhFindFirst(HANDLE harc, LPCSTR wildcards, ov::INDIVIDUALINFO* info) {
-  return ov::find_first(harc, wildcards, info, false);
+  return ov::export_guard(int{ov::ERR_HEAP_OVERFLOW}, [&]() -> int {
+    return ov::find_first(harc, wildcards, info, false);
+  });
 }
 
 OV_ENTRY int OVAPI OvLzhFindFirstW(HANDLE harc, LPCWSTR wildcards, ov::INDIVIDUALINFOW* info) {
-  return ov::find_first(harc, wildcards, info, true);
+  return ov::export_guard(int{ov::ERR_HEAP_OVERFLOW}, [&]() -> int {
+    return ov::find_first(harc, wildcards, info, true);
+  });
 }
 
-OV_ENTRY int OVAPI OvLzhFindNext(HANDLE harc, ov::INDIVIDUALINFO* info) { return ov::find_next(harc, info, false); }
+OV_ENTRY int OVAPI OvLzhFindNext(HANDLE harc, ov::INDIVIDUALINFO* info) {
+  return ov::export_guard(int{ov::ERR_HEAP_OVERFLOW}, [&]() -> int {
+    return ov::find_next(harc, info, false);
+  });
+}
 
-OV_ENTRY int OVAPI OvLzhFindNextW(HANDLE harc, ov::INDIVIDUALINFOW* info) { return ov::find_next(harc, info, true); }
+OV_ENTRY int OVAPI OvLzhFindNextW(HANDLE harc, ov::INDIVIDUALINFOW* info) {
+  return ov::export_guard(int{ov::ERR_HEAP_OVERFLOW}, [&]() -> int {
+    return ov::find_next(harc, info, true);
+  });
+}

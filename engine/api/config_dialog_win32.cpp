@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/api/config_dialog_ids.h"
+#include "engine/api/export_guard.h"
 #include "engine/api/exports.h"
 #include "engine/command/call_state.h"
 #include "engine/command/engine_options.h"
@@ -248,11 +249,15 @@ BOOL config_dialog(HWND owner) {
 // The text buffer of the common interface comes without a size, so nothing
 // is written into it; the mode selects no page of this single dialog.
 OV_ENTRY BOOL OVAPI OvLzhConfigDialog(HWND owner, LPSTR buffer, int mode) {
-  (void)buffer, (void)mode;
-  return ov::config_dialog(owner);
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    (void)buffer, (void)mode;
+    return ov::config_dialog(owner);
+  });
 }
 
 OV_ENTRY BOOL OVAPI OvLzhConfigDialogW(HWND owner, LPWSTR buffer, int mode) {
-  (void)buffer, (void)mode;
-  return ov::config_dialog(owner);
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    (void)buffer, (void)mode;
+    return ov::config_dialog(owner);
+  });
 }

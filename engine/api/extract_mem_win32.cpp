@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/api/export_guard.h"
 #include "engine/api/exports.h"
 #include "engine/base/system_hooks.h"
 #include "engine/base/tagged_alloc.h"
@@ -94,10 +95,14 @@ int extract_mem(HWND owner, const void* commandLine, void* buffer, DWORD size, D
 
 OV_ENTRY int OVAPI OvLzhExtractMem(HWND owner, LPCSTR commandLine, LPBYTE buffer, DWORD size, DWORD* time,
                                    LPWORD attributes, LPDWORD written) {
-  return ov::extract_mem(owner, commandLine, buffer, size, time, attributes, written, false);
+  return ov::export_guard(int{ov::ERR_HEAP_OVERFLOW}, [&]() -> int {
+    return ov::extract_mem(owner, commandLine, buffer, size, time, attributes, written, false);
+  });
 }
 
 OV_ENTRY int OVAPI OvLzhExtractMemW(HWND owner, LPCWSTR commandLine, LPBYTE buffer, DWORD size, DWORD* time,
                                     LPWORD attributes, LPDWORD written) {
-  return ov::extract_mem(owner, commandLine, buffer, size, time, attributes, written, true);
+  return ov::export_guard(int{ov::ERR_HEAP_OVERFLOW}, [&]() -> int {
+    return ov::extract_mem(owner, commandLine, buffer, size, time, attributes, written, true);
+  });
 }

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "engine/api/archive_handle_win32.h"
+#include "engine/api/export_guard.h"
 #include "engine/api/exports.h"
 #include "engine/api/individual_info.h"
 #include "engine/api/member_callback.h"
@@ -144,9 +145,15 @@ bool call_with(Record* r, uint32_t event, const LzhHeader& h, u16string& fileNam
   r->ftAccess = FILETIME{static_cast<DWORD>(h.ftAccess), static_cast<DWORD>(h.ftAccess >> 32)};
   r->ftWrite = FILETIME{static_cast<DWORD>(h.ftWrite), static_cast<DWORD>(h.ftWrite >> 32)};
   copy_text_out(h.path(), reinterpret_cast<Char*>(r->memberName), kEnumNameUnits);
+  const u16string memberShown = read_name(r->memberName);
   copy_text_out(to_client_path(fileName), reinterpret_cast<Char*>(r->fileName), kEnumNameUnits);
   const BOOL keep = ov_call_enum_proc(module().proc, r);
   u16string back = read_name(r->fileName);
+  // Renaming: a new member name the client wrote is the new name.
+  if (event == kMemberEventRename) {
+    u16string member = read_name(r->memberName);
+    if (member != memberShown && !member.empty()) back = std::move(member);
+  }
   for (char16_t& c : back)
     if (c == u'\\') c = u'/';
   fileName = back;
@@ -223,15 +230,31 @@ BOOL clear_proc() {
 }  // namespace ov
 
 OV_ENTRY BOOL OVAPI OvLzhSetEnumMembersProc(void* proc) {
-  return ov::set_proc(proc, sizeof(ov::EnumMembInfoA));
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::set_proc(proc, sizeof(ov::EnumMembInfoA));
+  });
 }
 
 OV_ENTRY BOOL OVAPI OvLzhSetEnumMembersProcW(void* proc) {
-  return ov::set_proc(proc, sizeof(ov::EnumMembInfoW));
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::set_proc(proc, sizeof(ov::EnumMembInfoW));
+  });
 }
 
-OV_ENTRY BOOL OVAPI OvLzhSetEnumMembersProc64(void* proc, DWORD size) { return ov::set_proc(proc, size); }
+OV_ENTRY BOOL OVAPI OvLzhSetEnumMembersProc64(void* proc, DWORD size) {
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::set_proc(proc, size);
+  });
+}
 
-OV_ENTRY BOOL OVAPI OvLzhClearEnumMembersProc() { return ov::clear_proc(); }
+OV_ENTRY BOOL OVAPI OvLzhClearEnumMembersProc() {
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::clear_proc();
+  });
+}
 
-OV_ENTRY BOOL OVAPI OvLzhClearEnumMembersProc64() { return ov::clear_proc(); }
+OV_ENTRY BOOL OVAPI OvLzhClearEnumMembersProc64() {
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::clear_proc();
+  });
+}

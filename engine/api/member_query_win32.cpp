@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "engine/api/archive_handle_win32.h"
+#include "engine/api/export_guard.h"
 #include "engine/api/exports.h"
 #include "engine/command/error_codes.h"
 
@@ -108,133 +109,219 @@ using ov::Need;
 // Archive values.
 
 OV_ENTRY int OVAPI OvLzhGetArcFileName(HANDLE h, LPSTR buffer, int size) {
-  return ov::text_query(h, Need::Any, buffer, size, false);
+  return ov::export_guard(-1, [&]() -> int {
+    return ov::text_query(h, Need::Any, buffer, size, false);
+  });
 }
 OV_ENTRY int OVAPI OvLzhGetArcFileNameW(HANDLE h, LPWSTR buffer, int size) {
-  return ov::text_query(h, Need::Any, reinterpret_cast<char16_t*>(buffer), size, false);
+  return ov::export_guard(-1, [&]() -> int {
+    return ov::text_query(h, Need::Any, reinterpret_cast<char16_t*>(buffer), size, false);
+  });
 }
 
 OV_ENTRY DWORD OVAPI OvLzhGetArcFileSize(HANDLE h) {
-  return ov::size_query(h, Need::Any, &ArchiveHandleBlock::qwArcFileSize);
+  return ov::export_guard(DWORD{0xFFFFFFFF}, [&]() -> DWORD {
+    return ov::size_query(h, Need::Any, &ArchiveHandleBlock::qwArcFileSize);
+  });
 }
 OV_ENTRY DWORD OVAPI OvLzhGetArcOriginalSize(HANDLE h) {
-  return ov::size_query(h, Need::Search, &ArchiveHandleBlock::qwTotalOriginal);
+  return ov::export_guard(DWORD{0xFFFFFFFF}, [&]() -> DWORD {
+    return ov::size_query(h, Need::Search, &ArchiveHandleBlock::qwTotalOriginal);
+  });
 }
 OV_ENTRY DWORD OVAPI OvLzhGetArcCompressedSize(HANDLE h) {
-  return ov::size_query(h, Need::Search, &ArchiveHandleBlock::qwTotalCompressed);
+  return ov::export_guard(DWORD{0xFFFFFFFF}, [&]() -> DWORD {
+    return ov::size_query(h, Need::Search, &ArchiveHandleBlock::qwTotalCompressed);
+  });
 }
 OV_ENTRY DWORD OVAPI OvLzhGetArcReadSize(HANDLE h) {
-  return ov::size_query(h, Need::Search, &ArchiveHandleBlock::qwReadPos);
+  return ov::export_guard(DWORD{0xFFFFFFFF}, [&]() -> DWORD {
+    return ov::size_query(h, Need::Search, &ArchiveHandleBlock::qwReadPos);
+  });
 }
 
 OV_ENTRY BOOL OVAPI OvLzhGetArcFileSizeEx(HANDLE h, ULONGLONG* size) {
-  return ov::size_ex_query(h, Need::Any, &ArchiveHandleBlock::qwArcFileSize, size);
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::size_ex_query(h, Need::Any, &ArchiveHandleBlock::qwArcFileSize, size);
+  });
 }
 OV_ENTRY BOOL OVAPI OvLzhGetArcOriginalSizeEx(HANDLE h, ULONGLONG* size) {
-  return ov::size_ex_query(h, Need::Search, &ArchiveHandleBlock::qwTotalOriginal, size);
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::size_ex_query(h, Need::Search, &ArchiveHandleBlock::qwTotalOriginal, size);
+  });
 }
 OV_ENTRY BOOL OVAPI OvLzhGetArcCompressedSizeEx(HANDLE h, ULONGLONG* size) {
-  return ov::size_ex_query(h, Need::Search, &ArchiveHandleBlock::qwTotalCompressed, size);
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::size_ex_query(h, Need::Search, &ArchiveHandleBlock::qwTotalCompressed, size);
+  });
 }
 OV_ENTRY BOOL OVAPI OvLzhGetArcReadSizeEx(HANDLE h, ULONGLONG* size) {
-  return ov::size_ex_query(h, Need::Search, &ArchiveHandleBlock::qwReadPos, size);
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::size_ex_query(h, Need::Search, &ArchiveHandleBlock::qwReadPos, size);
+  });
 }
 
 OV_ENTRY WORD OVAPI OvLzhGetArcRatio(HANDLE h) {
-  ov::Query q(h, Need::Search);
-  return q.ok ? q->wArcRatio : ov::kFailWord;
+  return ov::export_guard(WORD{0xFFFF}, [&]() -> WORD {
+    ov::Query q(h, Need::Search);
+    return q.ok ? q->wArcRatio : ov::kFailWord;
+  });
 }
 OV_ENTRY WORD OVAPI OvLzhGetArcDate(HANDLE h) {
-  ov::Query q(h, Need::Any);
-  return q.ok ? q->wArcDate : ov::kFailWord;
+  return ov::export_guard(WORD{0xFFFF}, [&]() -> WORD {
+    ov::Query q(h, Need::Any);
+    return q.ok ? q->wArcDate : ov::kFailWord;
+  });
 }
 OV_ENTRY WORD OVAPI OvLzhGetArcTime(HANDLE h) {
-  ov::Query q(h, Need::Any);
-  return q.ok ? q->wArcTime : ov::kFailWord;
+  return ov::export_guard(WORD{0xFFFF}, [&]() -> WORD {
+    ov::Query q(h, Need::Any);
+    return q.ok ? q->wArcTime : ov::kFailWord;
+  });
 }
 
 OV_ENTRY BOOL OVAPI OvLzhGetArcWriteTimeEx(HANDLE h, FILETIME* t) {
-  return ov::arc_time_ex(h, &ArchiveHandleBlock::ftArcWrite, t);
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::arc_time_ex(h, &ArchiveHandleBlock::ftArcWrite, t);
+  });
 }
 OV_ENTRY BOOL OVAPI OvLzhGetArcCreateTimeEx(HANDLE h, FILETIME* t) {
-  return ov::arc_time_ex(h, &ArchiveHandleBlock::ftArcCreate, t);
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::arc_time_ex(h, &ArchiveHandleBlock::ftArcCreate, t);
+  });
 }
 OV_ENTRY BOOL OVAPI OvLzhGetArcAccessTimeEx(HANDLE h, FILETIME* t) {
-  return ov::arc_time_ex(h, &ArchiveHandleBlock::ftArcAccess, t);
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::arc_time_ex(h, &ArchiveHandleBlock::ftArcAccess, t);
+  });
 }
 
 OV_ENTRY int OVAPI OvLzhGetArcOSType(HANDLE h) {
-  ov::Query q(h, Need::Any);
-  return q.ok ? static_cast<int>(q->uArcOSType) : -1;
+  return ov::export_guard(-1, [&]() -> int {
+    ov::Query q(h, Need::Any);
+    return q.ok ? static_cast<int>(q->uArcOSType) : -1;
+  });
 }
 OV_ENTRY int OVAPI OvLzhIsSFXFile(HANDLE h) {
-  ov::Query q(h, Need::Any);
-  return q.ok ? static_cast<int>(q->dwArcStyle) : -1;
+  return ov::export_guard(-1, [&]() -> int {
+    ov::Query q(h, Need::Any);
+    return q.ok ? static_cast<int>(q->dwArcStyle) : -1;
+  });
 }
 
 // Member values.
 
 OV_ENTRY int OVAPI OvLzhGetFileName(HANDLE h, LPSTR buffer, int size) {
-  return ov::text_query(h, Need::Member, buffer, size, false);
+  return ov::export_guard(-1, [&]() -> int {
+    return ov::text_query(h, Need::Member, buffer, size, false);
+  });
 }
 OV_ENTRY int OVAPI OvLzhGetFileNameW(HANDLE h, LPWSTR buffer, int size) {
-  return ov::text_query(h, Need::Member, reinterpret_cast<char16_t*>(buffer), size, false);
+  return ov::export_guard(-1, [&]() -> int {
+    return ov::text_query(h, Need::Member, reinterpret_cast<char16_t*>(buffer), size, false);
+  });
 }
 OV_ENTRY int OVAPI OvLzhGetMethod(HANDLE h, LPSTR buffer, int size) {
-  return ov::text_query(h, Need::Member, buffer, size, true);
+  return ov::export_guard(-1, [&]() -> int {
+    return ov::text_query(h, Need::Member, buffer, size, true);
+  });
 }
 OV_ENTRY int OVAPI OvLzhGetMethodW(HANDLE h, LPWSTR buffer, int size) {
-  return ov::text_query(h, Need::Member, reinterpret_cast<char16_t*>(buffer), size, true);
+  return ov::export_guard(-1, [&]() -> int {
+    return ov::text_query(h, Need::Member, reinterpret_cast<char16_t*>(buffer), size, true);
+  });
 }
 
 OV_ENTRY DWORD OVAPI OvLzhGetOriginalSize(HANDLE h) {
-  ov::Query q(h, Need::Member);
-  return q.ok ? ov::low_half(q->member.qwOriginalSize) : ov::kFailDword;
+  return ov::export_guard(DWORD{0xFFFFFFFF}, [&]() -> DWORD {
+    ov::Query q(h, Need::Member);
+    return q.ok ? ov::low_half(q->member.qwOriginalSize) : ov::kFailDword;
+  });
 }
 OV_ENTRY DWORD OVAPI OvLzhGetCompressedSize(HANDLE h) {
-  ov::Query q(h, Need::Member);
-  return q.ok ? ov::low_half(q->member.qwCompressedSize) : ov::kFailDword;
+  return ov::export_guard(DWORD{0xFFFFFFFF}, [&]() -> DWORD {
+    ov::Query q(h, Need::Member);
+    return q.ok ? ov::low_half(q->member.qwCompressedSize) : ov::kFailDword;
+  });
 }
 OV_ENTRY BOOL OVAPI OvLzhGetOriginalSizeEx(HANDLE h, ULONGLONG* size) {
-  return ov::member_size_ex(h, &HandleMemberRecord::qwOriginalSize, size);
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::member_size_ex(h, &HandleMemberRecord::qwOriginalSize, size);
+  });
 }
 OV_ENTRY BOOL OVAPI OvLzhGetCompressedSizeEx(HANDLE h, ULONGLONG* size) {
-  return ov::member_size_ex(h, &HandleMemberRecord::qwCompressedSize, size);
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::member_size_ex(h, &HandleMemberRecord::qwCompressedSize, size);
+  });
 }
 
-OV_ENTRY WORD OVAPI OvLzhGetRatio(HANDLE h) { return ov::member_value(h, &HandleMemberRecord::wRatio, ov::kFailWord); }
-OV_ENTRY WORD OVAPI OvLzhGetDate(HANDLE h) { return ov::member_value(h, &HandleMemberRecord::wDate, ov::kFailWord); }
-OV_ENTRY WORD OVAPI OvLzhGetTime(HANDLE h) { return ov::member_value(h, &HandleMemberRecord::wTime, ov::kFailWord); }
+OV_ENTRY WORD OVAPI OvLzhGetRatio(HANDLE h) {
+  return ov::export_guard(WORD{0xFFFF}, [&]() -> WORD {
+    return ov::member_value(h, &HandleMemberRecord::wRatio, ov::kFailWord);
+  });
+}
+OV_ENTRY WORD OVAPI OvLzhGetDate(HANDLE h) {
+  return ov::export_guard(WORD{0xFFFF}, [&]() -> WORD {
+    return ov::member_value(h, &HandleMemberRecord::wDate, ov::kFailWord);
+  });
+}
+OV_ENTRY WORD OVAPI OvLzhGetTime(HANDLE h) {
+  return ov::export_guard(WORD{0xFFFF}, [&]() -> WORD {
+    return ov::member_value(h, &HandleMemberRecord::wTime, ov::kFailWord);
+  });
+}
 
 OV_ENTRY DWORD OVAPI OvLzhGetWriteTime(HANDLE h) {
-  return ov::member_value(h, &HandleMemberRecord::dwWriteTime, ov::kFailDword);
+  return ov::export_guard(DWORD{0xFFFFFFFF}, [&]() -> DWORD {
+    return ov::member_value(h, &HandleMemberRecord::dwWriteTime, ov::kFailDword);
+  });
 }
 OV_ENTRY DWORD OVAPI OvLzhGetCreateTime(HANDLE h) {
-  return ov::member_value(h, &HandleMemberRecord::dwCreateTime, ov::kFailDword);
+  return ov::export_guard(DWORD{0xFFFFFFFF}, [&]() -> DWORD {
+    return ov::member_value(h, &HandleMemberRecord::dwCreateTime, ov::kFailDword);
+  });
 }
 OV_ENTRY DWORD OVAPI OvLzhGetAccessTime(HANDLE h) {
-  return ov::member_value(h, &HandleMemberRecord::dwAccessTime, ov::kFailDword);
+  return ov::export_guard(DWORD{0xFFFFFFFF}, [&]() -> DWORD {
+    return ov::member_value(h, &HandleMemberRecord::dwAccessTime, ov::kFailDword);
+  });
 }
 
 OV_ENTRY BOOL OVAPI OvLzhGetWriteTimeEx(HANDLE h, FILETIME* t) {
-  return ov::member_time_ex(h, &HandleMemberRecord::ftWrite, t);
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::member_time_ex(h, &HandleMemberRecord::ftWrite, t);
+  });
 }
 OV_ENTRY BOOL OVAPI OvLzhGetCreateTimeEx(HANDLE h, FILETIME* t) {
-  return ov::member_time_ex(h, &HandleMemberRecord::ftCreate, t);
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::member_time_ex(h, &HandleMemberRecord::ftCreate, t);
+  });
 }
 OV_ENTRY BOOL OVAPI OvLzhGetAccessTimeEx(HANDLE h, FILETIME* t) {
-  return ov::member_time_ex(h, &HandleMemberRecord::ftAccess, t);
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::member_time_ex(h, &HandleMemberRecord::ftAccess, t);
+  });
 }
 
-OV_ENTRY DWORD OVAPI OvLzhGetCRC(HANDLE h) { return ov::member_value(h, &HandleMemberRecord::dwCRC, ov::kFailDword); }
+OV_ENTRY DWORD OVAPI OvLzhGetCRC(HANDLE h) {
+  return ov::export_guard(DWORD{0xFFFFFFFF}, [&]() -> DWORD {
+    return ov::member_value(h, &HandleMemberRecord::dwCRC, ov::kFailDword);
+  });
+}
 
 OV_ENTRY int OVAPI OvLzhGetAttribute(HANDLE h) {
-  return ov::member_value(h, &HandleMemberRecord::dwAttributes, -1);
+  return ov::export_guard(-1, [&]() -> int {
+    return ov::member_value(h, &HandleMemberRecord::dwAttributes, -1);
+  });
 }
 OV_ENTRY int OVAPI OvLzhGetAttributes(HANDLE h) {
-  return ov::member_value(h, &HandleMemberRecord::dwAttributes, -1);
+  return ov::export_guard(-1, [&]() -> int {
+    return ov::member_value(h, &HandleMemberRecord::dwAttributes, -1);
+  });
 }
 
 OV_ENTRY UINT OVAPI OvLzhGetOSType(HANDLE h) {
-  return ov::member_value(h, &HandleMemberRecord::uOSType, static_cast<UINT>(-1));
+  return ov::export_guard(UINT{0xFFFFFFFF}, [&]() -> UINT {
+    return ov::member_value(h, &HandleMemberRecord::uOSType, static_cast<UINT>(-1));
+  });
 }

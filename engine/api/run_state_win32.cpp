@@ -2,6 +2,7 @@
 // running query, the sub-version, the engine's cursor and the yield routine.
 #include <windows.h>
 
+#include "engine/api/export_guard.h"
 #include "engine/api/exports.h"
 #include "engine/api/run_state.h"
 #include "engine/api/yield.h"
@@ -117,47 +118,73 @@ void run_state_end_call() {
 
 }  // namespace ov
 
-OV_ENTRY WORD OVAPI OvLzhGetSubVersion() { return ov::kSubVersion; }
+OV_ENTRY WORD OVAPI OvLzhGetSubVersion() {
+  return ov::export_guard(WORD{0xFFFF}, [&]() -> WORD {
+    return ov::kSubVersion;
+  });
+}
 
 OV_ENTRY BOOL OVAPI OvLzhGetRunning() {
-  ov::cause_loop();
-  return ov::call_state().bRunning || ov::call_state().bHandleOpen;
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    ov::cause_loop();
+    return ov::call_state().bRunning || ov::call_state().bHandleOpen;
+  });
 }
 
-OV_ENTRY BOOL OVAPI OvLzhGetBackGroundMode() { return ov::run_state().backgroundMode; }
+OV_ENTRY BOOL OVAPI OvLzhGetBackGroundMode() {
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::run_state().backgroundMode;
+  });
+}
 
 OV_ENTRY BOOL OVAPI OvLzhSetBackGroundMode(BOOL mode) {
-  ov::last_error() = ov::LastError{};
-  if (OvLzhGetRunning()) return FALSE;
-  ov::run_state().backgroundMode = mode;
-  return TRUE;
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    ov::last_error() = ov::LastError{};
+    if (OvLzhGetRunning()) return FALSE;
+    ov::run_state().backgroundMode = mode;
+    return TRUE;
+  });
 }
 
-OV_ENTRY BOOL OVAPI OvLzhGetCursorMode() { return ov::run_state().cursorMode; }
+OV_ENTRY BOOL OVAPI OvLzhGetCursorMode() {
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::run_state().cursorMode;
+  });
+}
 
 OV_ENTRY BOOL OVAPI OvLzhSetCursorMode(BOOL mode) {
-  ov::last_error() = ov::LastError{};
-  if (OvLzhGetRunning()) return FALSE;
-  ov::run_state().cursorMode = mode;
-  return TRUE;
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    ov::last_error() = ov::LastError{};
+    if (OvLzhGetRunning()) return FALSE;
+    ov::run_state().cursorMode = mode;
+    return TRUE;
+  });
 }
 
-OV_ENTRY WORD OVAPI OvLzhGetCursorInterval() { return ov::run_state().cursorInterval; }
+OV_ENTRY WORD OVAPI OvLzhGetCursorInterval() {
+  return ov::export_guard(WORD{0xFFFF}, [&]() -> WORD {
+    return ov::run_state().cursorInterval;
+  });
+}
 
 OV_ENTRY BOOL OVAPI OvLzhSetCursorInterval(WORD interval) {
-  ov::last_error() = ov::LastError{};
-  if (OvLzhGetRunning()) return FALSE;
-  ov::run_state().cursorInterval = interval;
-  return TRUE;
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    ov::last_error() = ov::LastError{};
+    if (OvLzhGetRunning()) return FALSE;
+    ov::run_state().cursorInterval = interval;
+    return TRUE;
+  });
 }
 
 // Asks only whether a command runs: a priority may be set while a handle is open.
 OV_ENTRY BOOL OVAPI OvLzhSetPriority(int priority) {
-  ov::last_error() = ov::LastError{};
-  ov::cause_loop();
-  if (ov::command_running()) return FALSE;
-  const ov::PriorityChoice c = ov::priority_choice(priority);
-  ov::run_state().priority = c.priority;
-  ov::run_state().yieldFactor = c.yieldFactor;
-  return TRUE;
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    ov::last_error() = ov::LastError{};
+    ov::cause_loop();
+    if (ov::command_running()) return FALSE;
+    const ov::PriorityChoice c = ov::priority_choice(priority);
+    ov::run_state().priority = c.priority;
+    ov::run_state().yieldFactor = c.yieldFactor;
+    return TRUE;
+  });
 }

@@ -73,6 +73,8 @@ class BitReader {
     return v;
   }
 
+  // Bytes of 0 bits supplied past the end of the packed data.
+  uint64_t filler_bytes() const { return zero_bytes_; }
   // Bits the decoder has used since start().
   uint64_t bits_used() const { return (consumed_bytes() + zero_bytes_) * 8 - count_; }
   // True when a short read has been reached (see the file comment).

@@ -38,6 +38,8 @@ constexpr MethodRow kMethods[] = {
 
 constexpr size_t kHistory = kWindowBytes;
 constexpr size_t kSpan = 8 * kDecodeChunk;
+// Filler past the packed data after which a stream counts as damaged.
+constexpr uint64_t kMaxFillerBytes = 256;
 constexpr size_t kSlack = 512;  // a match of 256 bytes started just before the end, plus its 16-byte steps
 static_assert(kSpan >= kHistory, "the slide keeps a whole window of history");
 
@@ -202,6 +204,13 @@ DecodeResult Driver::run(Reader& reader) {
     uint8_t* next = decode_until(reader, br_, op, limit);
     if (!next) goto damaged;
     op = next;
+    // A sound stream ends within its packed data (a decoder looks a few bytes
+    // ahead); one that runs on far past them is damaged, whatever size its
+    // header claims.
+    if (br_.filler_bytes() > kMaxFillerBytes) {
+      if (check_input()) fail(ERR_HUFFMAN_CODE, "fillbuf");
+      return res_;
+    }
 
     if (op - chunk >= static_cast<ptrdiff_t>(kDecodeChunk)) {
       if (!check_input() || !deliver(chunk, kDecodeChunk)) return res_;

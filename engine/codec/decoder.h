@@ -8,7 +8,9 @@
 // output in chunks of 65,536 bytes (the last one shorter) and keeps the
 // CRC-16 of what it delivered. It never delivers more than original_size
 // bytes, never reads more than packed_size bytes, and does work in
-// proportion to original_size whatever the input.
+// proportion to the smaller of original_size and packed_size whatever the
+// input: a stream that runs on more than a few hundred bytes past its packed
+// data ends as damaged (0x8014).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/export_guard.h"
 #include "engine/api/exports.h"
 #include "engine/command/call_state.h"
 #include "engine/command/command_main_win32.h"
@@ -23,6 +24,13 @@ namespace {
 bool readable_text(const void* text, bool wide) {
   return wide ? !IsBadStringPtrW(static_cast<LPCWSTR>(text), UINT_PTR(-1))
               : !IsBadStringPtrA(static_cast<LPCSTR>(text), UINT_PTR(-1));
+}
+
+// Whether a caller's buffer of `size` units can be written; a wide size whose
+// byte count does not fit in 32 bits is refused, not wrapped.
+bool writable_buffer(void* buffer, DWORD size, bool wide) {
+  if (wide && size > MAXDWORD / 2) return false;
+  return !IsBadWritePtr(buffer, wide ? size * 2 : size);
 }
 
 u16string from_ansi(const char* text) {
@@ -83,7 +91,7 @@ int RunCommand(HWND owner, const void* commandLine, void* buffer, DWORD size, bo
   alloc_call_enter();
   uint32_t result = 0;
   if ((commandLine && !readable_text(commandLine, wide)) ||
-      (buffer && size && IsBadWritePtr(buffer, wide ? size * 2 : size))) {
+      (buffer && size && !writable_buffer(buffer, size, wide))) {
     result = ERR_INVALID_PARAMS;
   } else {
     if (buffer && size) {
@@ -126,9 +134,13 @@ int RunCommand(HWND owner, const void* commandLine, void* buffer, DWORD size, bo
 }  // namespace ov
 
 OV_ENTRY int OVAPI OvLzh(HWND owner, LPCSTR commandLine, LPSTR buffer, DWORD size) {
-  return ov::RunCommand(owner, commandLine, buffer, size, false);
+  return ov::export_guard(int{ov::ERR_HEAP_OVERFLOW}, [&]() -> int {
+    return ov::RunCommand(owner, commandLine, buffer, size, false);
+  });
 }
 
 OV_ENTRY int OVAPI OvLzhW(HWND owner, LPCWSTR commandLine, LPWSTR buffer, DWORD size) {
-  return ov::RunCommand(owner, commandLine, buffer, size, true);
+  return ov::export_guard(int{ov::ERR_HEAP_OVERFLOW}, [&]() -> int {
+    return ov::RunCommand(owner, commandLine, buffer, size, true);
+  });
 }

@@ -52,7 +52,7 @@ class Parser {
 
   uint32_t run(u16view initialBaseDir) {
     if (uint32_t e = regbdir(initialBaseDir, host_, path_check_state().nBadPathLevel, base_))
-      return fail(e == ERR_INVALID_PATH ? ERR_INVALID_PATH : e, initialBaseDir, 0);
+      return fail(e, initialBaseDir, memory_error(e));
     u16string arg;
     size_t next = 0;
     const auto& tokens = *in_.tokens;
@@ -78,6 +78,7 @@ class Parser {
   }
 
  private:
+  static uint32_t memory_error(uint32_t e) { return e == ERR_HEAP_OVERFLOW ? uint32_t{SYS_NOT_ENOUGH_MEMORY} : 0; }
   uint32_t fail(uint32_t code, u16view name, uint32_t sys) {
     err_.code = code;
     err_.name = u16string(name);
@@ -103,8 +104,13 @@ class Parser {
   }
 
   uint32_t open_response(u16view name) {
+    // The host records the system's reason for a file it cannot open.
+    last_error().system = 0;
     responseSource_ = host_.open_response_file(name);
-    if (!responseSource_) return fail(ERR_RESPONSE_FILE, name, err_.systemError ? err_.systemError : SYS_FILE_NOT_FOUND);
+    if (!responseSource_) {
+      const uint32_t sys = last_error().system;
+      return fail(ERR_RESPONSE_FILE, name, sys ? sys : uint32_t{SYS_FILE_NOT_FOUND});
+    }
     auto mode = in_.wideExport ? ResponseFileReader::Utf16LE : ResponseFileReader::Ansi;
     response_ = std::make_unique<ResponseFileReader>(*responseSource_, mode, in_.ansiCodePage);
     return 0;
@@ -151,7 +157,7 @@ class Parser {
       u16view dir = (text == u".\\" || text == u"./") ? u16view() : text;
       BaseDir base;
       if (uint32_t e = regbdir(dir, host_, path_check_state().nBadPathLevel, base))
-        return fail(e, text, 0);
+        return fail(e, text, memory_error(e));
       base_ = base;
       return 0;
     }

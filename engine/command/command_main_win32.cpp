@@ -29,10 +29,11 @@ namespace {
 const wchar_t* W(const char16_t* s) { return reinterpret_cast<const wchar_t*>(s); }
 const char16_t* U(const wchar_t* s) { return reinterpret_cast<const char16_t*>(s); }
 
+// Internal separators back to the system's; U+00FF is a letter like any other.
 u16string to_windows_path(u16view p) {
   u16string r(p);
   for (auto& c : r)
-    if (c == u'/' || c == 0xFF) c = u'\\';
+    if (c == u'/') c = u'\\';
   return r;
 }
 
@@ -307,7 +308,10 @@ uint32_t CommandMain(const char16_t* commandLine, bool anyCommandLetter) {
   u16string& archive = parsed.archiveName;
   bool wildcard = has_wildcard(archive);
   size_t lastMark = archive.find_last_of(u"\\/.");
-  if ((lastMark == u16string::npos || archive[lastMark] != u'.') && !file_exists(archive))
+  DWORD stemAttributes = 0;
+  // A folder of the stem's name is no archive: the extension is still added.
+  if ((lastMark == u16string::npos || archive[lastMark] != u'.') &&
+      (!file_exists(archive, &stemAttributes) || (stemAttributes & FILE_ATTRIBUTE_DIRECTORY)))
     archive += cs.opt.bLowerCase ? u".lzh" : u".LZH";
   if (parsed.bModifying && wildcard) {
     last_error().system = SYS_FILE_NOT_FOUND;
@@ -344,6 +348,8 @@ uint32_t CommandMain(const char16_t* commandLine, bool anyCommandLetter) {
     ExtractionCommand extraction(is_extraction_command(parsed.command));
     ProgressScope progress(parsed.command);
     for (const u16string& name : archives) {
+      // Each archive's stop test reads only what this archive recorded.
+      last_error().system = 0;
       // The total-size pre-scan is not worth a second pass over a floppy disk.
       uint64_t capacity = 0;
       if (engine_settings().FDDCheck && volume_capacity(name, capacity) && capacity <= kFloppyCapacityMax)
@@ -353,10 +359,16 @@ uint32_t CommandMain(const char16_t* commandLine, bool anyCommandLetter) {
       if (result >= 0x8000 && last_error().system) break;
       if (cs.log.active() && parsed.command != u'P' && parsed.command != u'I') cs.log.write(cs.log.line_end());
     }
+    // A damaged member that the command went past still makes it fail; the
+    // log already says which.
+    if (result == 0 && command_in(parsed.command, u"ETX")) result = extract_damage_result();
   }
   pump_pending_messages();
 
   if (result >= 0x8000 && last_error().engine) ReportError(result, u"", "CommandMain");
+  // A call that succeeded leaves no system error of the operations that
+  // failed on the way as expected (end of file, no more files).
+  if (result == 0 && last_error().engine == 0) last_error().system = 0;
   return result;
 }
 

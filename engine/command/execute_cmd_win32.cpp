@@ -435,9 +435,9 @@ class HeaderWalk {
 
   // Makes the first header current; false when the archive ends at once.
   bool begin(const FirstHeader& first) {
-    pos_ = first.start;
-    hit_ = first.hit;
-    return settle(0);
+    pos_ = first.walk_start();
+    hit_ = first.damagedCode ? HeaderHit{} : first.hit;
+    return settle(first.damagedCode);
   }
 
   // Moves to the next member; false at the end of the walk.
@@ -713,16 +713,16 @@ uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
     if (uint32_t e = walk.find_first(first)) return fail(e, archive, "execute_cmd (inithdr)");
     dc.archiveStart = first.start;
     LogWriter& log = cs.log;
-    if (c == u'T' && first.start != 0) {
+    if (c == u'T' && first.walk_start() != 0) {
       if (sfx.style == 0)
         log.write(fill(msg(kMsgExtraData), {log.line_end(), log.line_end()}));
       else
         log.write(u16string(msg(kMsgSfxArchive)) + u16string(log.line_end()) + u16string(log.line_end()));
     }
-    if (rewrite && c != u'J' && first.start != 0) {
+    if (rewrite && c != u'J' && first.walk_start() != 0) {
       if (FileSeek(old, 0, SeekStart) == kSeekFailed) return fail(ERR_SET_POINTER, archive, "execute_cmd (filecopy)");
-      if (uint32_t e = copy_byte_range(old, rw.out, first.start)) return fail(e, archive, "execute_cmd (filecopy)");
-      prefixCopied = first.start;
+      if (uint32_t e = copy_byte_range(old, rw.out, first.walk_start())) return fail(e, archive, "execute_cmd (filecopy)");
+      prefixCopied = first.walk_start();
     }
 
     for (bool have = walk.begin(first); have; have = walk.advance()) {

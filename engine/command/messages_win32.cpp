@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/api/export_guard.h"
 #include "engine/api/exports.h"
 #include "engine/command/fatal_error.h"
 #include "engine/command/message_table.h"
@@ -130,9 +131,33 @@ void messages_process_detach() {
 
 }  // namespace ov
 
-OV_ENTRY BOOL OVAPI SetLangueSpecified(WORD langid) { return ov::select(langid) ? TRUE : FALSE; }
-OV_ENTRY BOOL OVAPI OvLzhSetLangueSpecified(WORD langid) { return ov::select(langid) ? TRUE : FALSE; }
-OV_ENTRY BOOL OVAPI SetLangueJapanese() { return ov::select(ov::kLangJapanese) ? TRUE : FALSE; }
-OV_ENTRY BOOL OVAPI OvLzhSetLangueJapanese() { return ov::select(ov::kLangJapanese) ? TRUE : FALSE; }
-OV_ENTRY BOOL OVAPI SetLangueEnglish() { return ov::select(ov::kLangEnglish) ? TRUE : FALSE; }
-OV_ENTRY BOOL OVAPI OvLzhSetLangueEnglish() { return ov::select(ov::kLangEnglish) ? TRUE : FALSE; }
+OV_ENTRY BOOL OVAPI SetLangueSpecified(WORD langid) {
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::select(langid) ? TRUE : FALSE;
+  });
+}
+OV_ENTRY BOOL OVAPI OvLzhSetLangueSpecified(WORD langid) {
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::select(langid) ? TRUE : FALSE;
+  });
+}
+OV_ENTRY BOOL OVAPI SetLangueJapanese() {
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::select(ov::kLangJapanese) ? TRUE : FALSE;
+  });
+}
+OV_ENTRY BOOL OVAPI OvLzhSetLangueJapanese() {
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::select(ov::kLangJapanese) ? TRUE : FALSE;
+  });
+}
+OV_ENTRY BOOL OVAPI SetLangueEnglish() {
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::select(ov::kLangEnglish) ? TRUE : FALSE;
+  });
+}
+OV_ENTRY BOOL OVAPI OvLzhSetLangueEnglish() {
+  return ov::export_guard(FALSE, [&]() -> BOOL {
+    return ov::select(ov::kLangEnglish) ? TRUE : FALSE;
+  });
+}

@@ -404,6 +404,35 @@ FirstHeaderOptions first_header_options(const EngineOptions& opt) {
   return f;
 }
 
+namespace {
+
+// Notes the first candidate that failed the header checks.
+class RejectNotingProbe final : public HeaderProbe {
+ public:
+  explicit RejectNotingProbe(HeaderProbe& inner) : inner_(inner) {}
+  void reset() override { inner_.reset(); }
+  uint32_t read_header(SeekableSource& src, uint64_t pos, HeaderHit& hit) override {
+    const uint32_t code = inner_.read_header(src, pos, hit);
+    if (code && !rejectedCode && resync_action(code) == ResyncAction::Search) {
+      rejectedCode = code;
+      rejectedPos = pos;
+    }
+    return code;
+  }
+  uint32_t rejectedCode = 0;
+  uint64_t rejectedPos = 0;
+
+ private:
+  HeaderProbe& inner_;
+};
+
+bool starts_as_program(SeekableSource& src) {
+  uint8_t magic[2] = {};
+  return src.seek(0) && read_full(src, magic, 2) == 2 && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+}  // namespace
+
 uint32_t find_first_header(SeekableSource& src, uint64_t fileSize, const FirstHeaderOptions& opt,
                            HeaderProbe& probe, FirstHeader& out) {
   out = FirstHeader{};
@@ -412,8 +441,14 @@ uint32_t find_first_header(SeekableSource& src, uint64_t fileSize, const FirstHe
   const uint64_t limit = opt.qwSearchLimit;
   // With a limit the window stops a header's common part beyond the last candidate.
   const uint64_t windowEnd = limit ? sat_add(limit, 24) : fileSize;
-  const uint32_t code = scan_for_header(r, 0, limit ? limit : fileSize, windowEnd, probe, out.start, out.hit);
+  RejectNotingProbe noting(probe);
+  const uint32_t code = scan_for_header(r, 0, limit ? limit : fileSize, windowEnd, noting, out.start, out.hit);
   if (code) return code;
+  // In front of an extractor program such bytes belong to the program.
+  if (noting.rejectedCode && !starts_as_program(src)) {
+    out.damagedCode = noting.rejectedCode;
+    out.damagedPos = noting.rejectedPos;
+  }
   if (opt.bInvolvedCheck) {
     out.involved = involved_check(src, fileSize, out.start);
     if (out.involved) return ERR_INVOLVED;
@@ -471,11 +506,13 @@ GetStyleResult getstyle(SeekableSource& src, uint64_t fileSize, unsigned mode, c
   res.archiveStart = first.start;
 
   const unsigned depth = mode & kCheckDepthMask;
-  uint64_t pos = first.start;
+  uint64_t pos = first.walk_start();
   HeaderHit hit = first.hit;
+  uint32_t pending = first.damagedCode;  // the damaged header in front
   for (;;) {
-    uint32_t code = 0;
-    if (!hit.endMark) {
+    uint32_t code = pending;
+    pending = 0;
+    if (code == 0 && !hit.endMark) {
       ++res.members;
       if (hooks) hooks->on_member(res.members, pos);
       if (depth == 2 && hooks) code = hooks->test_member(src, pos, hit);

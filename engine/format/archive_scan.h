@@ -171,6 +171,14 @@ struct FirstHeader {
   uint64_t start = 0;       // the archive start; the bytes before it are the prefix
   HeaderHit hit;            // the first header (read into the probe's header)
   int involved = kNotInvolved;
+  // In a file that is not a program, the first candidate in front of `start`
+  // that failed the header checks with an error a walk resynchronises after
+  // (0x8016, 0x8046, 0x8047, 0x8048): a damaged member, so the walk begins
+  // there and meets its error. 0 when there is none.
+  uint32_t damagedCode = 0;
+  uint64_t damagedPos = 0;
+  // Where the walk begins: the damaged header, else the first header.
+  uint64_t walk_start() const { return damagedCode ? damagedPos : start; }
 };
 
 // Searches the file from offset 0 for the first header. Returns 0 (found:

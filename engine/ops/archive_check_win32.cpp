@@ -10,6 +10,7 @@
 #include "engine/ops/extract_win32.h"
 #include "engine/ops/file_object_win32.h"
 #include "engine/ops/file_seek_source_win32.h"
+#include "engine/ops/output_path_win32.h"
 
 namespace ov {
 namespace {
@@ -45,7 +46,7 @@ uint32_t check_archive_file(u16view path, unsigned mode, uint32_t* members, int*
   const auto& settings = engine_settings();
   FileObject* f = FileOpenRead(path);
   if (!f) {
-    FatalError(ERR_CANT_OPEN_ARCHIVE, path, "getstyle");
+    FatalError(ERR_CANT_OPEN_ARCHIVE, shown_path(path), "getstyle");
     return ERR_CANT_OPEN_ARCHIVE;
   }
   FileCloser closer{f};
@@ -64,7 +65,7 @@ uint32_t check_archive_file(u16view path, unsigned mode, uint32_t* members, int*
   if (style) *style = r.sfx.style;
   if (r.bFatal) {
     if (!last_error().system && (r.result == ERR_READ || r.result == ERR_SET_POINTER)) last_error().system = 13;
-    FatalError(r.result, path, r.routine ? r.routine : "getstyle");
+    FatalError(r.result, shown_path(path), r.routine ? r.routine : "getstyle");
   }
   return r.result;
 }

@@ -77,6 +77,8 @@ struct ExtractState {
   bool createNoDirs = false;
   bool cancelPending = false;
   uint32_t errors = 0;
+  uint32_t crcErrors = 0;  // members whose data failed their CRC
+  uint32_t undecodable = 0;  // damaged members left out with -jc
   uint64_t startTime = 0;  // FILETIME (UTC) of the command's start
   u16string destination;   // the destination of the last member
   // The last base directory put in the form destinations are compared in.
@@ -854,7 +856,11 @@ uint32_t MemberJob::data() {
   job.dictionary_bits = method_dictionary_bits(method_);
   job.input = &src;
   job.packed_size = h_.qwPackedSize;
-  job.original_size = h_.qwOriginalSize;
+  // Memory extraction stops once the caller's buffer is full; the rest of the
+  // member is never decoded, so its CRC cannot be checked.
+  const MemoryOutput& mo = cs_.memOut;
+  const bool cut = cmd_ == u'I' && mo.start && h_.qwOriginalSize > mo.freeBytes;
+  job.original_size = cut ? mo.freeBytes : h_.qwOriginalSize;
   job.output = writes_ ? static_cast<ByteSink*>(&fileSink) : memory_ ? static_cast<ByteSink*>(&memorySink) : nullptr;
   job.progress = on_progress;
   job.tick = on_tick;
@@ -882,6 +888,7 @@ uint32_t MemberJob::data() {
     if (quiet_) out_.code = ERR_HUFFMAN_CODE;
     out_.error = true;
     ++s_.errors;
+    ++s_.undecodable;
     out_.processed = true;
     return 0;
   }
@@ -923,11 +930,12 @@ uint32_t MemberJob::data() {
     }
   }
 
-  if (h_.sLevel != -1 && r.crc != h_.wCrc) {
+  if (h_.sLevel != -1 && !cut && r.crc != h_.wCrc) {
     if (quiet_)
       out_.code = ERR_CRC;
     else
       cs_.log.write(fill(u"CRC error!%s", {eol()}));
+    ++s_.crcErrors;
     if (!test_) {
       if (writes_) {
         const bool remove =
@@ -1067,5 +1075,9 @@ void extract_command_end() {
 }
 
 uint32_t extract_error_count() { return g_state.errors; }
+uint32_t extract_damage_result() {
+  if (g_state.crcErrors) return ERR_CRC;
+  return g_state.undecodable ? uint32_t{ERR_HUFFMAN_CODE} : 0;
+}
 
 }  // namespace ov

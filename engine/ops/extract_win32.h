@@ -39,6 +39,10 @@ void extract_command_end();
 // Members skipped or with a CRC error since extract_command_begin (the
 // driver reports them with message 3201 "%sFound %5d error(s)!%s").
 uint32_t extract_error_count();
+// What a command that went on past damaged members returns at its end:
+// 0x800C after a CRC error, else 0x8014 after a member left out as
+// undecodable, else 0.
+uint32_t extract_damage_result();
 
 // The member test of the full archive check (check depth 2): decodes the
 // member's data from `data` (positioned at them) without writing anything

@@ -7,6 +7,8 @@
 #include <cstring>
 
 namespace ov {
+
+#ifdef OV_FAULT_HOOK
 namespace {
 
 constexpr int kAny = -1;
@@ -75,5 +77,12 @@ bool fault_hit(FaultOp op) {
 }
 
 uint32_t fault_hook_count() { return g_hook.count; }
+
+#else
+// The released library: no environment variable changes what it does.
+void fault_hook_arm() {}
+bool fault_hit(FaultOp) { return false; }
+uint32_t fault_hook_count() { return 0; }
+#endif
 
 }  // namespace ov

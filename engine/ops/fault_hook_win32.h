@@ -1,7 +1,9 @@
 // Test hook of the file layer: makes one file operation of an archive run
 // fail, or ends the process just before it, so that tests can show that an
-// archive survives a full disk or a killed engine. Inert unless the
-// environment variable OV_FAULT is set when the run starts:
+// archive survives a full disk or a killed engine. Built only into the test
+// configuration (OV_FAULT_HOOK: the test copy of the library and the
+// white-box tests); the released library has inert stand-ins. Even there it
+// is inert unless the environment variable OV_FAULT is set when the run starts:
 //
 //   OV_FAULT=<kind>:<n>        the n-th operation of that kind fails with a
 //                              system error (ERROR_DISK_FULL for write,

@@ -9,6 +9,7 @@
 #include "engine/ops/dir_search_win32.h"
 #include "engine/ops/syscall_win32.h"
 #include "engine/ui/progress_window_win32.h"
+#include "engine/ops/output_path_win32.h"
 
 namespace ov {
 namespace {
@@ -109,7 +110,7 @@ void regfile(const Scan& sc, const u16string& full, size_t nameStart, const DirS
     if (normal(p->key) != nkey) continue;
     if (normal(p->sourcePath) == nfull) return;
     last_error().system = 13;
-    FatalError(ERR_SAME_NAME, full, "regfile");
+    FatalError(ERR_SAME_NAME, shown_path(full), "regfile");
     return;
   }
   e->order = fl.entries.size();

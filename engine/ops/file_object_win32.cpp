@@ -11,9 +11,15 @@
 #include "engine/ops/fault_hook_win32.h"
 #include "engine/ops/syscall_win32.h"
 #include "engine/ops/volume_win32.h"
+#include "engine/ops/output_path_win32.h"
 
 namespace ov {
 namespace {
+
+// The smallest growth of a writable mapping (a page).
+constexpr uint64_t kMinMappedGrowth = 4096;
+// Free space beyond a reservation that lets a volume back it as it is.
+constexpr uint64_t kRoomMargin = 64ull << 20;
 
 struct OpenFiles {
   FileObject* head = nullptr;
@@ -104,13 +110,65 @@ HANDLE create_mapping(HANDLE file, DWORD protect, uint64_t size) {
   return CreateFileMappingW(file, nullptr, protect, static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), nullptr);
 }
 
-// A writable mapping whose writes reach its size grows by one view.
+// Makes the volume back the file up to `size` bytes before a mapping makes
+// that range writable: a page the volume cannot hold would fault on its
+// first write instead of failing it. The allocation request reserves the
+// space where the file system has it; elsewhere the range is written with
+// zeros. On failure the file keeps its length.
+bool reserve(FileObject* f, uint64_t size) {
+  if (size <= f->reserved) return true;
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+  if (SetFileInformationByHandle(f->handle, FileAllocationInfo, &allocation, sizeof allocation)) {
+    f->reserved = size;
+    return true;
+  }
+  const DWORD refused = GetLastError();
+  if (refused == ERROR_DISK_FULL || refused == ERROR_HANDLE_DISK_FULL) return fail(refused);
+  // Without the allocation request, a volume with ample room backs the range
+  // as it is; only a volume near full gets it written.
+  uint64_t freeBytes = 0;
+  const LastError saved = last_error();
+  const bool known = CheckDiskSpace(f->path, freeBytes);
+  last_error() = saved;
+  if (known && freeBytes != kUnknownFreeSpace && freeBytes > kRoomMargin &&
+      freeBytes - kRoomMargin >= size - f->reserved) {
+    f->reserved = size;
+    return true;
+  }
+  static const uint8_t kZeros[65536] = {};
+  if (!set_pointer(f->handle, f->reserved)) return false;
+  for (uint64_t at = f->reserved; at < size;) {
+    const DWORD piece = static_cast<DWORD>(size - at < sizeof kZeros ? size - at : sizeof kZeros);
+    DWORD done = 0;
+    if (!WriteFile(f->handle, kZeros, piece, &done, nullptr) || done != piece) {
+      const DWORD e = done != piece && GetLastError() == 0 ? ERROR_DISK_FULL : GetLastError();
+      if (set_pointer(f->handle, f->reserved)) SetEndOfFile(f->handle);
+      return fail(e ? e : ERROR_DISK_FULL);
+    }
+    at += piece;
+  }
+  f->reserved = size;
+  return true;
+}
+
+// A writable mapping whose writes reach its size grows by one view, or by
+// less when the volume cannot back a whole view.
 bool grow_mapping(FileObject* f) {
   const uint64_t completed = f->mappedSize;
   unmap_view(f);
   CloseHandle(f->mapping);
   f->mapping = nullptr;
-  const uint64_t size = completed + kMappedWindow;
+  uint64_t step = kMappedWindow;
+  while (!reserve(f, completed + step)) {
+    if (step <= kMinMappedGrowth) {
+      // Stays a mapped object without a mapping: every later load fails.
+      f->mapping = INVALID_HANDLE_VALUE;
+      return false;
+    }
+    step /= 2;
+  }
+  const uint64_t size = completed + step;
   HANDLE m = fault_hit(FaultOp::Write) ? nullptr : create_mapping(f->handle, PAGE_READWRITE, size);
   if (!m) {
     // Stays a mapped object without a mapping: every later load fails.
@@ -197,11 +255,21 @@ void choose_mapping(FileObject* f) {
   if (!read || drive_type(f->path) != DRIVE_FIXED) return;
   uint64_t size = (f->fileSize + kMappedWindow - 1) / kMappedWindow * kMappedWindow;
   if (size == 0) size = kMappedWindow;
+  // A volume that cannot back the first mapping gets plain writes.
+  f->reserved = f->fileSize;
+  const LastError saved = last_error();
+  if (!reserve(f, size)) {
+    last_error() = saved;
+    return;
+  }
   if (HANDLE m = create_mapping(f->handle, PAGE_READWRITE, size)) {
     f->mapping = m;
     f->viewAccess = FILE_MAP_WRITE;
     f->mappedSize = size;
+  } else if (set_pointer(f->handle, f->fileSize)) {
+    SetEndOfFile(f->handle);  // the reserved tail goes again
   }
+  last_error() = saved;
 }
 
 HANDLE open_shared(u16view path, uint32_t access, uint32_t share, uint32_t disposition, uint32_t flags) {
@@ -281,7 +349,7 @@ FileObject* FileOpenRead(u16view path) {
 
 FileObject* myopen2(u16view path, uint32_t errorCode) {
   FileObject* f = FileOpenRead(path);
-  if (!f) FatalError(errorCode, path, "myopen2");
+  if (!f) FatalError(errorCode, shown_path(path), "myopen2");
   return f;
 }
 
@@ -295,7 +363,7 @@ FileObject* myeopen(u16view archivePath) {
     case u'J':
       return nullptr;  // the archive is made later
     default:
-      FatalError(ERR_CANT_OPEN_ARCHIVE, archivePath, "myeopen");
+      FatalError(ERR_CANT_OPEN_ARCHIVE, shown_path(archivePath), "myeopen");
       return nullptr;
   }
 }

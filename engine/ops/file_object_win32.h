@@ -50,6 +50,7 @@ struct FileObject {
   // Layer bookkeeping.
   uint8_t* buffer = nullptr;          // the window buffer of a buffered file
   uint64_t mappedSize = 0;            // maximum size of a writable mapping
+  uint64_t reserved = 0;              // bytes the volume is known to back
   bool timesPending = false;          // times to apply again after the last write
   bool deletePending = false;         // marked to be deleted when it closes
   bool keepOnClose = false;           // the mark is cleared as the last step of close

@@ -5,6 +5,8 @@
 #include "engine/command/error_codes.h"
 #include "engine/command/fatal_error.h"
 #include "engine/command/work_buffers.h"
+#include "engine/ops/output_path_win32.h"
+#include "engine/ui/progress_window_win32.h"
 
 namespace ov {
 namespace {
@@ -34,6 +36,10 @@ uint32_t copy_byte_range(FileObject* in, FileObject* out, uint64_t count) {
     buf = own.data();
     chunk = own.size();
   }
+  // A long copy reports its progress and lets messages through (Cancel,
+  // repainting) every 33 ms, as the stored copy does.
+  const uint64_t total = count;
+  DWORD last = GetTickCount();
   while (count > 0) {
     const size_t want = count < chunk ? static_cast<size_t>(count) : chunk;
     size_t got = 0;
@@ -44,6 +50,10 @@ uint32_t copy_byte_range(FileObject* in, FileObject* out, uint64_t count) {
     }
     if (!FileWrite(out, buf, got)) return disk_full(last_error().system) ? ERR_DISK_FULL : ERR_WRITE;
     count -= got;
+    if (GetTickCount() - last > 33) {
+      progress_update(1, total, total - count);  // yields
+      last = GetTickCount();
+    }
   }
   return 0;
 }
@@ -51,12 +61,12 @@ uint32_t copy_byte_range(FileObject* in, FileObject* out, uint64_t count) {
 void copylzh(FileObject* in, FileObject* out, const LzhHeader& h, uint64_t headerPos) {
   note_member_time(h.ftWrite);
   if (FileSeek(in, static_cast<int64_t>(headerPos), SeekStart) == kSeekFailed) {
-    FatalError(ERR_SET_POINTER, in ? u16view(in->path) : u16view(), "copylzh");
+    FatalError(ERR_SET_POINTER, in ? shown_path(in->path) : u16string(), "copylzh");
     return;
   }
   const uint64_t total = uint64_t{h.dwHeaderSize} + h.qwPackedSize;
   if (uint32_t e = copy_byte_range(in, out, total)) {
-    FatalError(e, e == ERR_READ ? u16view(in->path) : u16view(out->path), "copylzh");
+    FatalError(e, shown_path(e == ERR_READ ? u16view(in->path) : u16view(out->path)), "copylzh");
   }
 }
 

@@ -111,19 +111,19 @@ MemberAction rename(const MemberOpContext& ctx) {
   if (level < 0 || level > 3) return MemberAction::Keep;
   std::vector<uint8_t> image(kHeaderImageCapacity);
   if (uint32_t e = MakeHeaderImage(h, header_write_options(engine_settings().systemCodePage), image)) {
-    FatalError(e, ctx.output->path, "rename");
+    FatalError(e, shown_path(ctx.output->path), "rename");
     return MemberAction::Keep;
   }
   if (!FileWrite(ctx.output, image.data(), h.dwHeaderSize)) {
-    FatalError(ERR_WRITE, ctx.output->path, "rename");
+    FatalError(ERR_WRITE, shown_path(ctx.output->path), "rename");
     return MemberAction::Keep;
   }
   if (FileSeek(ctx.oldArchive, static_cast<int64_t>(ctx.headerPos + old.dwHeaderSize), SeekStart) == kSeekFailed) {
-    FatalError(ERR_SET_POINTER, ctx.oldArchive->path, "rename");
+    FatalError(ERR_SET_POINTER, shown_path(ctx.oldArchive->path), "rename");
     return MemberAction::Keep;
   }
   if (uint32_t e = copy_byte_range(ctx.oldArchive, ctx.output, old.qwPackedSize)) {
-    FatalError(e, ctx.output->path, "rename");
+    FatalError(e, shown_path(ctx.output->path), "rename");
     return MemberAction::Keep;
   }
   note_member_time(h.ftWrite);

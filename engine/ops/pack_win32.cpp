@@ -170,12 +170,12 @@ int ShareCheck(u16view path) {
       return 0;
     }
     last_error().system = sys;
-    FatalError(share_error_of(sys), path, "ShareCheck");
+    FatalError(share_error_of(sys), shown_path(path), "ShareCheck");
     return 0;
   }
   if (!CloseHandle(h)) {
     last_error().system = GetLastError();
-    FatalError(ERR_CLOSE, path, "ShareCheck");
+    FatalError(ERR_CLOSE, shown_path(path), "ShareCheck");
   }
   return 1;
 }
@@ -201,7 +201,7 @@ int freeze_fb(FileObject* out, u16view sourcePathIn, u16view storedNameIn, const
   WIN32_FILE_ATTRIBUTE_DATA fa{};
   if (!GetFileAttributesExW(sp.c_str(), GetFileExInfoStandard, &fa)) {
     last_error().system = GetLastError();
-    FatalError(ERR_FILE_INFO, sourcePath, "freeze");
+    FatalError(ERR_FILE_INFO, shown_path(sourcePath), "freeze");
     return 0;
   }
   uint32_t attr = fa.dwFileAttributes == 0xFFFF ? 0 : fa.dwFileAttributes;
@@ -234,17 +234,17 @@ int freeze_fb(FileObject* out, u16view sourcePathIn, u16view storedNameIn, const
   const HeaderWriteOptions hw = header_write_options(engine_settings().systemCodePage);
   std::vector<uint8_t> image(kHeaderImageCapacity);
   if (uint32_t e = MakeHeaderImage(h, hw, image)) {
-    FatalError(e, sourcePath, "freeze");
+    FatalError(e, shown_path(sourcePath), "freeze");
     return 0;
   }
   progress_member(sourcePath, sourcePath, 0);
   ArchiveSink sink(out);
   if (isDir) {
-    if (uint32_t e = WriteHeaderImage(sink, h, image)) FatalError(e, out->path, "freeze");
+    if (uint32_t e = WriteHeaderImage(sink, h, image)) FatalError(e, shown_path(out->path), "freeze");
   } else {
     FileObject* src = FileOpenRead(sourcePath);
     if (!src) {
-      FatalError(share_error_of(last_error().system), sourcePath, "freeze");
+      FatalError(share_error_of(last_error().system), shown_path(sourcePath), "freeze");
       return 0;
     }
     FileByteSource in(src);
@@ -269,24 +269,24 @@ int freeze_fb(FileObject* out, u16view sourcePathIn, u16view storedNameIn, const
     if (r.error) {
       FileClose(src);
       if (r.error == ERR_HEAP_OVERFLOW) last_error().system = SYS_NOT_ENOUGH_MEMORY;
-      FatalError(r.error, r.error == ERR_READ ? sourcePath : u16view(out->path), r.routine);
+      FatalError(r.error, shown_path(r.error == ERR_READ ? sourcePath : u16view(out->path)), r.routine);
       return 0;
     }
     if (!FileClose(src)) {
-      FatalError(ERR_CLOSE, sourcePath, "freeze");
+      FatalError(ERR_CLOSE, shown_path(sourcePath), "freeze");
       return 0;
     }
     h.qwPackedSize = r.packed_size;
     h.wCrc = r.crc;
     set_method(h, r.method_id);
     if (uint32_t e = RewriteHeader(sink, h, image)) {
-      FatalError(e, out->path, "freeze");
+      FatalError(e, shown_path(out->path), "freeze");
       return 0;
     }
     // A shorter last attempt than an earlier one: nothing may follow it.
     const uint64_t end = h.qwHeaderPos + h.dwHeaderSize + h.qwPackedSize;
     if (FileSize(out) > end && !cut_archive(out, end)) {
-      FatalError(ERR_WRITE, out->path, "freeze");
+      FatalError(ERR_WRITE, shown_path(out->path), "freeze");
       return 0;
     }
     FileSeek(out, static_cast<int64_t>(end), SeekStart);

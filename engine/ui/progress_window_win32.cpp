@@ -420,13 +420,10 @@ void progress_phase(bool check) {
       if (!check) set_text(IDC_PG_LABEL2, msg(kMsgTemporaryFile));
       set_text(IDC_PG_LABEL3, msg(check ? kMsgCheckFile : kMsgCopying));
       ShowWindow(GetDlgItem(w.dialog, IDC_PG_TEXT), SW_HIDE);
-      HWND label = GetDlgItem(w.dialog, IDC_PG_LABEL3);
-      const int width = text_width(label, reinterpret_cast<HFONT>(SendMessageW(w.dialog, WM_GETFONT, 0, 0)));
-      if (width >= 0) {
-        const RECT r = child_rect(w.dialog, label);
-        SetWindowPos(label, nullptr, 0, 0, width + kLabelGap, r.bottom - r.top,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-      }
+      // The new labels at their full width; the last member's size is gone
+      // (a copy back shows its own).
+      lay_out_labels(w.dialog);
+      set_text(IDC_PG_BYTES, u"");
       EnableWindow(GetDlgItem(w.dialog, IDC_PG_CANCEL), FALSE);
     }
   }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "engine/api/exports.h"
 #include "engine/command/call_state.h"
 #include "engine/command/error_codes.h"
 #include "engine/command/message_table.h"
@@ -444,11 +445,12 @@ class DialogQuestions : public UnattendedQuestions {
   }
 };
 
-// The member path as shown: "/" and the byte 0xFF as "\".
+// The member path as shown: "/" as "\" (U+00FF is a letter here: the
+// header's 0xFF separators were turned into "/" when it was read).
 u16string shown_member_path(u16view path) {
   u16string s(path);
   for (char16_t& c : s)
-    if (c == u'/' || c == 0xFF) c = u'\\';
+    if (c == u'/') c = u'\\';
   return s;
 }
 
@@ -604,17 +606,26 @@ void centre_dialog(HWND dialog) {
   } else {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
   }
+  // The work area of the screen the owner is on: an owner partly off the
+  // screen must not take the dialog's buttons with it.
   RECT work{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof mi;
+  if (GetMonitorInfoW(MonitorFromRect(&area, MONITOR_DEFAULTTONEAREST), &mi))
+    work = mi.rcWork;
+  else
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   RECT r{};
   GetWindowRect(dialog, &r);
   const int w = r.right - r.left, h = r.bottom - r.top;
   int x = area.left + (area.right - area.left - w) / 2;
   int y = area.top + (area.bottom - area.top - h) / 2;
-  if (x + w > area.right) x = area.right - w;
-  if (y + h > area.bottom) y = area.bottom - h;
-  if (x < area.left) x = area.left;
-  if (y < area.top) y = area.top;
+  for (const RECT& bound : {area, work}) {
+    if (x + w > bound.right) x = bound.right - w;
+    if (y + h > bound.bottom) y = bound.bottom - h;
+    if (x < bound.left) x = bound.left;
+    if (y < bound.top) y = bound.top;
+  }
   SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -640,8 +651,8 @@ bool ask_file_name_dialog(u16view memberPath, u16string& newName) {
 }  // namespace ov
 
 extern "C" {
-INT_PTR CALLBACK OverWriteMsgDlgProc(HWND d, UINT m, WPARAM w, LPARAM l) { return ov::question_proc(d, m, w, l); }
-INT_PTR CALLBACK OWReadOnlyMsgDlgProc(HWND d, UINT m, WPARAM w, LPARAM l) { return ov::question_proc(d, m, w, l); }
-INT_PTR CALLBACK MakeDirMsgDlgProc(HWND d, UINT m, WPARAM w, LPARAM l) { return ov::question_proc(d, m, w, l); }
-INT_PTR CALLBACK GetFileNameDlgProc(HWND d, UINT m, WPARAM w, LPARAM l) { return ov::file_name_proc(d, m, w, l); }
+OV_CALLBACK INT_PTR CALLBACK OverWriteMsgDlgProc(HWND d, UINT m, WPARAM w, LPARAM l) { return ov::question_proc(d, m, w, l); }
+OV_CALLBACK INT_PTR CALLBACK OWReadOnlyMsgDlgProc(HWND d, UINT m, WPARAM w, LPARAM l) { return ov::question_proc(d, m, w, l); }
+OV_CALLBACK INT_PTR CALLBACK MakeDirMsgDlgProc(HWND d, UINT m, WPARAM w, LPARAM l) { return ov::question_proc(d, m, w, l); }
+OV_CALLBACK INT_PTR CALLBACK GetFileNameDlgProc(HWND d, UINT m, WPARAM w, LPARAM l) { return ov::file_name_proc(d, m, w, l); }
 }

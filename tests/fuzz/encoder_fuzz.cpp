@@ -1,63 +1,11 @@
 // Packs the input with the method its first byte picks, and checks that the
 // member decodes to exactly the input (or was stored as it is).
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 
-#include "engine/codec/decoder.h"
-#include "engine/codec/encoder.h"
-
-namespace {
-
-struct Rewind final : ov::EncodeHost {
-  ov::MemorySource* src;
-  ov::VectorSink* out;
-  std::span<const uint8_t> data;
-  bool rewind() override {
-    *src = ov::MemorySource(data);
-    out->bytes.clear();
-    return true;
-  }
-};
-
-}  // namespace
+#include "encoder_fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  static const ov::PackMethod kMethods[] = {ov::PackMethod::Lh1, ov::PackMethod::Lh5, ov::PackMethod::Lh6,
-                                            ov::PackMethod::Lh7, ov::PackMethod::Auto};
-  const ov::PackMethod m = kMethods[data[0] % 5];
-  const std::span<const uint8_t> in(data + 1, size - 1);
-  ov::MemorySource src(in);
-  ov::VectorSink out;
-  Rewind host;
-  host.src = &src;
-  host.out = &out;
-  host.data = in;
-  ov::EncodeJob job;
-  job.method = m;
-  job.source_name = u"fuzz.bin";
-  job.input = &src;
-  job.size = in.size();
-  job.output = &out;
-  const ov::EncodeResult r = ov::encode_member(job, host);
-  if (r.error || r.packed_size != out.bytes.size()) std::abort();
-  if (r.method == 0) {
-    if (out.bytes.size() != in.size() || (in.size() && std::memcmp(out.bytes.data(), in.data(), in.size()))) std::abort();
-    return 0;
-  }
-  if (out.bytes.size() >= in.size()) std::abort();
-  ov::MemorySource packed(out.bytes);
-  ov::VectorSink back;
-  ov::CodecJob dj;
-  dj.method = r.method;
-  dj.input = &packed;
-  dj.packed_size = out.bytes.size();
-  dj.original_size = in.size();
-  dj.output = &back;
-  const ov::DecodeResult d = ov::decode_member(dj);
-  if (d.error || d.crc != r.crc || back.bytes.size() != in.size() || std::memcmp(back.bytes.data(), in.data(), in.size()))
-    std::abort();
+  encoder_fuzz::round_trip(encoder_fuzz::method_of(data[0]), std::span<const uint8_t>(data + 1, size - 1));
   return 0;
 }

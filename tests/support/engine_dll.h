@@ -32,7 +32,8 @@ void SetEngineString(const wchar_t* section, const wchar_t* name, const std::wst
 // The engine library, loaded fresh (settings are read at load time).
 class EngineDll {
  public:
-  EngineDll();
+  // The released library, or another copy by its full path.
+  explicit EngineDll(const std::wstring& file = L"ovlzh32.dll");
   ~EngineDll();
   EngineDll(const EngineDll&) = delete;
   EngineDll& operator=(const EngineDll&) = delete;
@@ -55,6 +56,10 @@ class EngineDll {
  private:
   HMODULE module_ = nullptr;
 };
+
+// The test copy of the library whose file layer honours the fault hook
+// (OV_FAULT), next to the test program.
+std::wstring FaultHookEnginePath();
 
 // A fresh directory for one test, removed with its contents at the end.
 class TempDir {

@@ -94,7 +94,15 @@ void SetEngineString(const wchar_t* section, const wchar_t* name, const std::wst
   RegCloseKey(key);
 }
 
-EngineDll::EngineDll() { module_ = LoadLibraryW(L"ovlzh32.dll"); }
+EngineDll::EngineDll(const std::wstring& file) { module_ = LoadLibraryW(file.c_str()); }
+
+std::wstring FaultHookEnginePath() {
+  wchar_t exe[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring dir(exe, n);
+  dir.resize(dir.find_last_of(L"\\/") + 1);
+  return dir + L"faulthook\\ovlzh32.dll";
+}
 
 EngineDll::~EngineDll() {
   if (module_) FreeLibrary(module_);

@@ -1,8 +1,19 @@
 // Small packed streams that tests put into hand-made archives.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace ovtest {
+
+// Bytes that no packer can shrink, the same on every run.
+inline std::string Noise(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  for (auto& c : s) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 16);
+  }
+  return s;
+}
 
 // A -lh5- stream whose pre-code lengths (all 1) do not form a code.
 inline std::string BrokenLh5() {

@@ -52,8 +52,10 @@ int RunChildMode(int argc, char** argv) {
   const bool renaming = argc >= 3 && std::string(argv[1]) == "--engine-run-renaming";
   if (argc >= 3 && (std::string(argv[1]) == "--engine-run" || renaming)) {
     // Runs one command line and prints its log with CR and LF made visible;
-    // the renaming form answers command N through PrefixingRenamer.
-    ovtest::EngineDll dll;
+    // the renaming form answers command N through PrefixingRenamer. With a
+    // fault asked for (OV_FAULT), the test copy of the library runs it.
+    ovtest::EngineDll dll(GetEnvironmentVariableW(L"OV_FAULT", nullptr, 0) ? ovtest::FaultHookEnginePath()
+                                                                           : std::wstring(L"ovlzh32.dll"));
     if (renaming) {
       auto set = dll.fn<BOOL(WINAPI*)(void*)>("OvLzhSetEnumMembersProcW");
       if (!set || !set(reinterpret_cast<void*>(ovtest::PrefixingRenamer))) return 3;

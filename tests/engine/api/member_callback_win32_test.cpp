@@ -29,6 +29,8 @@ struct Script {
   std::string vetoMemberA;   // ... or this one (narrow layouts)
   std::wstring renameTo;     // a new file name for the first member
   std::string renameToA;
+  std::wstring memberTo;     // a new member name for every member (wide layouts) ...
+  std::string memberToA;     // ... or narrow
 };
 Script g_script;
 
@@ -60,6 +62,14 @@ BOOL CALLBACK Recorder(void* record) {
   const bool wide = size >= 2118;
   const size_t memberAt = size == 1086 || size == 2118 ? 54 : 62;
   const size_t fileAt = size == 1086 ? 570 : size == 1094 ? 578 : size == 2118 ? 1086 : 1094;
+  if (!g_script.memberTo.empty() && wide) {
+    std::memset(r + memberAt, 0, 1032);
+    std::memcpy(r + memberAt, g_script.memberTo.c_str(), g_script.memberTo.size() * 2);
+  }
+  if (!g_script.memberToA.empty() && !wide) {
+    std::memset(r + memberAt, 0, 516);
+    std::memcpy(r + memberAt, g_script.memberToA.c_str(), g_script.memberToA.size());
+  }
   if (wide) {
     if (WideField(r + memberAt) == g_script.vetoMember) return FALSE;
     if (!g_script.renameTo.empty() && g_script.calls.size() == 1) {
@@ -175,6 +185,31 @@ TEST_F(QueryCallback, VetoAndRename) {
   ASSERT_EQ(dll.RunW(L"E -gm1 \"" + archive + L"\" \"" + out + L"\""), 0);
   EXPECT_EQ(dir.read(L"out\\b.txt"), "bravo");
   EXPECT_FALSE(dir.exists(L"out\\a.txt"));
+}
+
+// Command N takes the new name the client writes into the member name.
+TEST_F(QueryCallback, RenameThroughTheMemberName) {
+  struct Case {
+    bool wide;
+    const wchar_t* newName;
+  } cases[] = {{true, L"docs/wide.txt"}, {false, L"docs/narrow.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wide);
+    SetUp();  // the archive as it was
+    if (c.wide) {
+      g_script.memberTo = c.newName;
+      ASSERT_TRUE(api.SetEnumMembersProcW(reinterpret_cast<void*>(Recorder)));
+    } else {
+      g_script.memberToA = Narrow(c.newName);
+      ASSERT_TRUE(api.SetEnumMembersProc(reinterpret_cast<void*>(Recorder)));
+    }
+    std::wstring log;
+    ASSERT_EQ(dll.RunW(L"N -gm1 \"" + archive + L"\" b.txt", &log), 0) << Utf8(log);
+    EXPECT_NE(log.find(L"Renamed  b.txt"), std::wstring::npos) << Utf8(log);
+    api.ClearEnumMembersProc();
+    ASSERT_EQ(dll.RunW(L"X -gm1 \"" + archive + L"\" \"" + out + L"\""), 0);
+    EXPECT_EQ(dir.read(L"out\\" + std::wstring(c.newName).replace(4, 1, L"\\")), "bravo");
+  }
 }
 
 TEST_F(QueryCallback, EventCodesPerCommand) {

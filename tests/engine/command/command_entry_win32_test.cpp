@@ -1,6 +1,7 @@
 // Command lines through the exports, the way a client calls them.
 #include <gtest/gtest.h>
 
+#include "engine/command/jlha_archives.h"
 #include "support/engine_dll.h"
 #include "support/gui.h"
 
@@ -140,6 +141,74 @@ TEST(CommandEntry, NarrowBufferOfTenBytesGetsNineAndTerminator) {
   EXPECT_EQ(w(nullptr, L"-gm1", wbuf, 10), 0x8019);
   EXPECT_EQ(wcsnlen(wbuf, 16), 9u);
   EXPECT_EQ(wbuf[10], L'Z');
+}
+
+// Sizes whose byte count does not fit in 32 bits are refused before anything
+// is written, as 0x7FFFFFFF is.
+TEST(CommandEntry, WideSizesBeyondTheAddressSpaceAreRefused) {
+  EngineDll dll;
+  auto w = dll.fn<int(WINAPI*)(HWND, LPCWSTR, LPWSTR, DWORD)>("OvLzhW");
+  for (DWORD size : {DWORD{0x7FFFFFFF}, DWORD{0x80000000}, DWORD{0x80000010}, DWORD{0xFFFFFFFF}}) {
+    SCOPED_TRACE(size);
+    wchar_t wbuf[256];
+    wmemset(wbuf, L'Z', 256);
+    EXPECT_EQ(w(nullptr, L"-gm1", wbuf, size), 0x804C);
+    EXPECT_EQ(std::wstring(wbuf, 256), std::wstring(256, L'Z'));
+  }
+}
+
+// U+00FF is an ordinary letter of a file name, never a separator.
+TEST(CommandEntry, NamesWithYDiaeresis) {
+  TempDir dir;
+  const std::wstring name = L"zo\u00FF";
+  dir.write(name + L".lzh", jlha::kL0);
+  const std::wstring arc = dir.file(name + L".lzh");
+  EngineDll dll;
+  std::wstring log;
+  EXPECT_EQ(dll.RunW(L"t -gm1 " + arc, &log), 0) << ovtest::Utf8(log);
+  EXPECT_EQ(dll.RunW(L"t -gm1 " + dir.file(name), &log), 0) << ovtest::Utf8(log);  // extension added
+  EXPECT_EQ(dll.RunW(L"t -gm1 " + dir.file(L"zo\u00FF*.lzh"), &log), 0) << ovtest::Utf8(log);
+  std::string le("\xFF\xFE", 2);
+  for (wchar_t c : L"t -gm1 " + arc) {
+    le.push_back(static_cast<char>(c & 0xFF));
+    le.push_back(static_cast<char>(c >> 8));
+  }
+  dir.write(name + L".txt", le);
+  EXPECT_EQ(dll.RunW(L"@" + dir.file(name + L".txt"), &log), 0) << ovtest::Utf8(log);
+  auto check = dll.fn<BOOL(WINAPI*)(LPCWSTR, int)>("OvLzhCheckArchiveW");
+  EXPECT_TRUE(check(arc.c_str(), 0));
+}
+
+// The last error describes the last call: nothing after one that succeeded,
+// the system's own reason for a response file that cannot be read.
+TEST(CommandEntry, LastErrorIsTheLastCallsOwn) {
+  TempDir dir;
+  dir.write(L"dirarc.lzh", jlha::kL0);
+  CreateDirectoryW(dir.file(L"dirarc").c_str(), nullptr);
+  EngineDll dll;
+  std::wstring log;
+  // A folder named like the archive's stem does not stop the extension.
+  EXPECT_EQ(dll.RunW(L"t -gm1 " + dir.file(L"dirarc"), &log), 0) << ovtest::Utf8(log);
+  DWORD sys = 99;
+  EXPECT_EQ(dll.LastError(&sys), 0);
+  EXPECT_EQ(sys, 0u);
+  EXPECT_EQ(dll.RunW(L"x -gm1 " + dir.file(L"dirarc.lzh") + L" " + dir.file(L"out\\"), &log), 0) << ovtest::Utf8(log);
+  EXPECT_EQ(dll.LastError(&sys), 0);
+  EXPECT_EQ(sys, 0u);
+  EXPECT_EQ(dll.RunW(L"-gm1 @" + dir.file(L"missing.txt"), &log), 0x802A) << ovtest::Utf8(log);
+  EXPECT_EQ(dll.LastError(&sys), 0x802A);
+  EXPECT_EQ(sys, 2u);
+  EXPECT_EQ(dll.RunW(L"-gm1 @" + dir.file(L"dirarc"), &log), 0x802A) << ovtest::Utf8(log);
+  EXPECT_EQ(dll.LastError(&sys), 0x802A);
+  EXPECT_EQ(sys, 5u);
+  dir.write(L"locked.txt", "t -gm1 dirarc.lzh");
+  HANDLE lock = CreateFileW(dir.file(L"locked.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(dll.RunW(L"-gm1 @" + dir.file(L"locked.txt"), &log), 0x802A) << ovtest::Utf8(log);
+  CloseHandle(lock);
+  EXPECT_EQ(dll.LastError(&sys), 0x802A);
+  EXPECT_EQ(sys, 32u);  // sharing violation
 }
 
 TEST(CommandEntry, ResponseFileEncodings) {

@@ -101,4 +101,34 @@ TEST(DamagedArchives, FlippedBitsEndWithAResult) {
   }
 }
 
+// A genuine -lh5- member whose stored original size was raised to 4 GiB: the
+// decoder stops once its packed data are used up instead of decoding filler
+// bits to the claimed end, and memory extraction stops when the buffer is full.
+TEST(DamagedArchives, RaisedOriginalSizeEndsAtThePackedData) {
+  std::string bytes = jlha::kL0;
+  const size_t h = 0x2D;  // the second member's header (sub\b.txt, -lh5-)
+  ASSERT_EQ(bytes.substr(h + 2, 5), "-lh5-");
+  for (int i = 0; i < 4; ++i) bytes[h + 11 + i] = '\xFF';
+  unsigned sum = 0;
+  for (size_t i = h + 2; i < h + 2 + static_cast<unsigned char>(bytes[h]); ++i) sum += static_cast<unsigned char>(bytes[i]);
+  bytes[h + 1] = static_cast<char>(sum);
+  TempDir dir;
+  dir.write(L"big.lzh", bytes);
+  const std::wstring arc = dir.file(L"big.lzh");
+  EngineDll dll;
+  std::wstring log;
+  EXPECT_EQ(dll.RunW(L"t -gm1 " + arc, &log), 0x8014) << ovtest::Utf8(log);
+  EXPECT_EQ(dll.RunW(L"x -gm1 " + arc + L" " + dir.file(L"out\\"), &log), 0x8014) << ovtest::Utf8(log);
+  EXPECT_EQ(dir.read(L"out\\a.txt"), jlha::kAText);
+  EXPECT_FALSE(dir.exists(L"out\\sub\\b.txt"));  // no partly written file
+  auto check = dll.fn<BOOL(WINAPI*)(LPCWSTR, int)>("OvLzhCheckArchiveW");
+  EXPECT_FALSE(check(arc.c_str(), 2));
+  auto mem = dll.fn<int(WINAPI*)(HWND, LPCWSTR, LPBYTE, DWORD, DWORD*, WORD*, DWORD*)>("OvLzhExtractMemW");
+  BYTE buf[100];
+  DWORD written = 0;
+  EXPECT_EQ(mem(nullptr, (L"-gm1 " + arc + L" sub\\b.txt").c_str(), buf, sizeof buf, nullptr, nullptr, &written), 0);
+  ASSERT_EQ(written, 100u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 100), jlha::BText().substr(0, 100));
+}
+
 }  // namespace

@@ -16,24 +16,16 @@
 #include <vector>
 
 #include "support/engine_dll.h"
+#include "support/lzh_fixtures.h"
 #include "support/gui.h"
 
 namespace {
 
 using ovtest::EngineDll;
+using ovtest::Noise;
 using ovtest::TempDir;
 
 constexpr int kKilledExitCode = 99;  // the fault hook's exit code
-
-// Bytes that no packer can shrink, the same on every run.
-std::string Noise(size_t n, uint32_t seed) {
-  std::string s(n, '\0');
-  for (auto& c : s) {
-    seed = seed * 1103515245u + 12345u;
-    c = static_cast<char>(seed >> 16);
-  }
-  return s;
-}
 
 std::string Text(size_t lines, const char* word) {
   std::string s;
@@ -139,7 +131,7 @@ class DataSafety : public testing::TestWithParam<Param> {
     // Small windows: the big member takes several writes.
     ovtest::SetEngineDword(L"OVLZH32", L"FileBufferSize", 0x4000);
     ovtest::SetEngineDword(L"OVLZH32", L"UseMFile", GetParam().mapped ? 1 : 0);
-    dll_ = std::make_unique<EngineDll>();
+    dll_ = std::make_unique<EngineDll>(ovtest::FaultHookEnginePath());
     ASSERT_TRUE(dll_->loaded());
     for (const wchar_t* d : {L"arc", L"src", L"upd", L"ext", L"work"}) CreateDirectoryW(root_.file(d).c_str(), nullptr);
     arcDir_ = root_.file(L"arc");
@@ -409,6 +401,36 @@ TEST(DataSafetyLocked, AnArchiveHeldOpenIsRefusedUntouched) {
   CloseHandle(h);
   EXPECT_EQ(dir.read(L"x.lzh"), old);
   EXPECT_EQ(ovtest::DirectoryNames(dir.path()), (std::vector<std::wstring>{L"src.txt", L"x.lzh"}));
+}
+
+// The released library carries no fault hook: the variable changes nothing.
+TEST(DataSafetyRelease, TheReleasedLibraryIgnoresTheFaultHook) {
+  TempDir dir;
+  dir.write(L"src.txt", "source text");
+  EngineDll dll;
+  ASSERT_TRUE(dll.loaded());
+  for (const wchar_t* fault : {L"write:1", L"create:1", L"any:1:kill"}) {
+    SCOPED_TRACE(ovtest::Utf8(fault));
+    DeleteFileW(dir.file(L"x.lzh").c_str());
+    SetFault(fault);
+    SetEnvironmentVariableW(L"OV_FAULT_COUNT", nullptr);
+    const int rc = dll.RunW(L"a -gm1 -n " + dir.file(L"x.lzh") + L" " + dir.file(L"src.txt"));
+    SetFault(L"");
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(dir.exists(L"x.lzh"));
+    EXPECT_EQ(Env(L"OV_FAULT_COUNT"), L"");
+  }
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(dll.module(), path, MAX_PATH);
+  EXPECT_EQ(ReadFile(std::wstring(path, n)).find("OV_FAULT"), std::string::npos);
+  // The test copy does fail.
+  EngineDll faulty(ovtest::FaultHookEnginePath());
+  ASSERT_TRUE(faulty.loaded());
+  DeleteFileW(dir.file(L"x.lzh").c_str());
+  SetFault(L"create:1");
+  const int rc = faulty.RunW(L"a -gm1 -n " + dir.file(L"x.lzh") + L" " + dir.file(L"src.txt"));
+  SetFault(L"");
+  EXPECT_NE(rc, 0);
 }
 
 }  // namespace

@@ -209,6 +209,48 @@ TEST(ExecuteCmd, DamagedHeaderEndsTheCommandUnlessSkipped) {
   EXPECT_EQ(catcher.boxes[0].text, L"[" + arc + L"]\r\nHeader is damaged.\r\nSkip this Header.\r\n");
 }
 
+// A damaged first header is a damaged member, not data in front of the
+// archive: the command ends with its error unless -jc skips it, and the
+// archive check fails.
+TEST(ExecuteCmd, DamagedFirstHeaderIsNotTakenForDataInFront) {
+  TempDir dir;
+  std::string bad = kA;
+  bad[22] ^= 0x01;  // one bit of the name
+  dir.write(L"x.lzh", bad + kB + kC + kEnd);
+  const std::wstring arc = dir.file(L"x.lzh");
+  EngineDll dll;
+  std::wstring log;
+  EXPECT_EQ(dll.RunW(L"x -gm1 " + arc + L" " + dir.path() + L"\\o1\\", &log), 0x8016) << ovtest::Utf8(log);
+  EXPECT_TRUE(Has(log, L"Header CRC error. (on execute_cmd (gethdr)) : '" + arc + L"'")) << ovtest::Utf8(log);
+  EXPECT_EQ(dll.RunW(L"t -gm1 " + arc, &log), 0x8016) << ovtest::Utf8(log);
+  EXPECT_FALSE(Has(log, L"Extra Data")) << ovtest::Utf8(log);
+  // Skipped: reported, and the walk goes on with the next member.
+  EXPECT_EQ(dll.RunW(L"x -gm1 -jc1 " + arc + L" " + dir.path() + L"\\o2\\", &log), 0) << ovtest::Utf8(log);
+  EXPECT_TRUE(Has(log, L"Header CRC error.")) << ovtest::Utf8(log);
+  EXPECT_EQ(ovtest::DirectoryNames(dir.file(L"o2")), (std::vector<std::wstring>{L"b.txt", L"c.txt"}));
+  auto check = dll.fn<BOOL(WINAPI*)(LPCWSTR, int)>("OvLzhCheckArchiveW");
+  for (int mode = 0; mode <= 3; ++mode) {
+    SCOPED_TRACE(mode);
+    EXPECT_FALSE(check(arc.c_str(), mode));
+  }
+  // The handle search meets it too.
+  auto open = dll.fn<HANDLE(WINAPI*)(HWND, LPCWSTR, DWORD)>("OvLzhOpenArchiveW");
+  auto first = dll.fn<int(WINAPI*)(HANDLE, LPCWSTR, void*)>("OvLzhFindFirstW");
+  auto close = dll.fn<int(WINAPI*)(HANDLE)>("OvLzhCloseArchive");
+  HANDLE h = open(nullptr, arc.c_str(), 0x800000);  // no message boxes
+  ASSERT_NE(h, nullptr);
+  std::vector<uint8_t> info(1090);
+  EXPECT_EQ(first(h, L"*", info.data()), 0x8016);
+  close(h);
+  // Deleting with -jc keeps neither the damaged header nor its data.
+  EXPECT_EQ(dll.RunW(L"d -gm1 -jc1 " + arc + L" c.txt", &log), 0) << ovtest::Utf8(log);
+  EXPECT_EQ(dir.read(L"x.lzh"), kB + kEnd);
+  // Bytes in front that only look like a header name are still data in front.
+  dir.write(L"p.lzh", kPrefix + kA + kEnd);
+  EXPECT_EQ(dll.RunW(L"t -gm1 " + dir.file(L"p.lzh"), &log), 0) << ovtest::Utf8(log);
+  EXPECT_TRUE(check(dir.file(L"p.lzh").c_str(), 1));
+}
+
 TEST(ExecuteCmd, FilesWithoutArchiveDataAreRefused) {
   TempDir dir;
   dir.write(L"text.lzh", "no archive here, only the word -lh5- in text");
@@ -308,6 +350,36 @@ TEST(ExecuteCmd, ReportsTheMembersExtractionSkipped) {
   // The second time both files exist with the members' own times.
   EXPECT_EQ(dll.RunW(line, &log), 0);
   EXPECT_TRUE(Has(log, L"\r\nFound     2 error(s)!\r\n")) << ovtest::Utf8(log);
+}
+
+// A member whose data fail their CRC makes T, E and X fail at the end; the
+// log is the same as before, and skips by the rules still end in 0.
+TEST(ExecuteCmd, DamagedMemberDataFailTheCommand) {
+  TempDir dir;
+  std::string bad = kB;
+  bad[bad.size() - 1] ^= 0x01;  // last data byte
+  dir.write(L"x.lzh", kA + bad + kC + kEnd);
+  EngineDll dll;
+  for (const wchar_t* cmd : {L"t", L"e", L"x"}) {
+    SCOPED_TRACE(ovtest::Utf8(cmd));
+    std::wstring log;
+    const std::wstring out = dir.path() + L"\\out_" + cmd + L"\\";
+    EXPECT_EQ(dll.RunW(std::wstring(cmd) + L" -gm1 " + dir.file(L"x.lzh") + L" " + out, &log), 0x800C)
+        << ovtest::Utf8(log);
+    EXPECT_TRUE(Has(log, L"CRC error!")) << ovtest::Utf8(log);
+    EXPECT_TRUE(Has(log, L"\r\nFound     1 error(s)!\r\n")) << ovtest::Utf8(log);
+    EXPECT_FALSE(Has(log, L"CRC error.")) << ovtest::Utf8(log);
+  }
+  EXPECT_EQ(dir.read(L"out_e\\c.txt"), "charlie");
+  // Selected around the damaged member: sound.
+  EXPECT_EQ(dll.RunW(L"t -gm1 " + dir.file(L"x.lzh") + L" a.txt c.txt"), 0);
+  // Existing files kept: skips the rules make.
+  dir.write(L"y.lzh", kA + kEnd);
+  const std::wstring line = L"e -gm1 " + dir.file(L"y.lzh") + L" " + dir.path() + L"\\";
+  EXPECT_EQ(dll.RunW(line), 0);
+  std::wstring log;
+  EXPECT_EQ(dll.RunW(line, &log), 0);
+  EXPECT_TRUE(Has(log, L"error(s)")) << ovtest::Utf8(log);
 }
 
 // A self-extracting program of a style that takes no new members.

@@ -198,6 +198,9 @@ TEST(PackCommand, UnreadableFileKeepsTheOldArchiveOrIsSkipped) {
                             nullptr);
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   EXPECT_EQ(dll.RunW(L"a -gm1 " + arc + L" " + dir.path() + L"\\src\\ a.txt b.txt", &log), 0x8030) << ovtest::Utf8(log);
+  // The error line names the file as the system does.
+  EXPECT_NE(log.find(L"(on ShareCheck : 32) : '" + dir.path() + L"\\src\\b.txt'"), std::wstring::npos)
+      << ovtest::Utf8(log);
   EXPECT_EQ(dir.read(L"arc\\k.lzh"), before);
   std::vector<std::wstring> left = ovtest::DirectoryNames(dir.path() + L"\\arc");
   std::sort(left.begin(), left.end());

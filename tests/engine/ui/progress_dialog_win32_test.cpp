@@ -19,6 +19,8 @@ namespace ovtest {
 namespace {
 
 constexpr UINT kLook = WM_APP + 1;
+// Looks at the dialog while a phase that draws no bar runs.
+constexpr UINT_PTR kLookTimer = 2;
 
 // The dialog as it looked.
 struct Look {
@@ -28,6 +30,7 @@ struct Look {
   bool cancelEnabled = false;
   bool textVisible = false;
   int barPos = -1;
+  int label2Width = 0, label2TextWidth = 0;  // the label and the text it holds
 };
 
 std::wstring Text(HWND w) {
@@ -98,6 +101,17 @@ Look TakeLook(HWND owner) {
   l.cancelEnabled = IsWindowEnabled(GetDlgItem(d, 1)) != FALSE;
   l.textVisible = IsWindowVisible(GetDlgItem(d, 610)) != FALSE;
   l.barPos = static_cast<int>(SendMessageW(GetDlgItem(d, 608), PBM_GETPOS, 0, 0));
+  HWND label2 = GetDlgItem(d, 602);
+  RECT r{};
+  GetClientRect(label2, &r);
+  l.label2Width = r.right - r.left;
+  HDC dc = GetDC(label2);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(d, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, l.label2.c_str(), static_cast<int>(l.label2.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(label2, dc);
+  l.label2TextWidth = size.cx;
   return l;
 }
 
@@ -204,6 +218,10 @@ LRESULT CALLBACK OwnerProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     watch->looks.push_back(l);
     return 0;
   }
+  if (m == WM_TIMER && wp == kLookTimer && watch) {
+    watch->looks.push_back(TakeLook(w));
+    return 0;
+  }
   return DefWindowProcW(w, m, wp, lp);
 }
 
@@ -306,6 +324,71 @@ int CancelLongExtraction(EngineDll& dll, const TempDir& dir, HWND owner, Watch& 
   DialogHooks hooks;
   PostMessageW(owner, kLook, 0, 0);
   return dll.RunW(L"e -gm1 " + arc + L" " + dir.file(L"out") + L"\\", log, 65536, owner);
+}
+
+// Deleting a small member in front of a big one: the unchanged big member is
+// copied with its progress shown and Cancel pressed during the copy works.
+TEST(ProgressWindowCopy, CopyOfUnchangedMembersShowsProgressAndTakesCancel) {
+  EngineDll dll;
+  ASSERT_TRUE(dll.loaded());
+  TempDir dir;
+  const std::wstring arc = dir.file(L"big.lzh");
+  ASSERT_TRUE(WriteBigArchive(arc, {{"small.txt", 16}, {"big.bin", 96u << 20}}));
+  HWND owner = MakeOwner();
+  Watch watch;
+  watch.owner = owner;
+  watch.cancel = true;
+  watch.cancelWhenFile = arc;  // the archive exists: the first draw of a moved bar
+  g_watch = &watch;
+  std::wstring log;
+  int r;
+  {
+    DialogHooks hooks;
+    r = dll.RunW(L"d -gm1 " + arc + L" small.txt", &log, 65536, owner);
+  }
+  g_watch = nullptr;
+  DestroyWindow(owner);
+  ASSERT_TRUE(watch.pressed) << Utf8(log);
+  EXPECT_EQ(r, 0x8020) << Utf8(log);
+  EXPECT_EQ(watch.atCancel.member, L"big.bin");
+  EXPECT_GT(watch.atCancel.barPos, 0);
+  EXPECT_LT(watch.atCancel.barPos, 1000);  // pressed during the copy, not after it
+  WIN32_FILE_ATTRIBUTE_DATA fa{};
+  ASSERT_TRUE(GetFileAttributesExW(arc.c_str(), GetFileExInfoStandard, &fa));
+  EXPECT_GT(fa.nFileSizeLow, 96u << 20);  // the archive as it was
+  EXPECT_EQ(DirectoryNames(dir.path()), std::vector<std::wstring>{L"big.lzh"});
+}
+
+// The closing phase of a command that copies its temporary archive back from
+// another drive: whole labels, and no size left over from the members.
+TEST(ProgressWindowCopy, ClosingPhaseShowsTheCopy) {
+  EngineDll dll;
+  ASSERT_TRUE(dll.loaded());
+  TempDir dir;
+  const std::wstring work = OtherDriveDir(dir.path());
+  if (work.empty()) GTEST_SKIP() << "no second drive";
+  const std::wstring arc = dir.file(L"big.lzh");
+  ASSERT_TRUE(WriteBigArchive(arc, {{"small.txt", 16}, {"big.bin", 64u << 20}}));
+  HWND owner = MakeOwner();
+  Watch watch;
+  watch.owner = owner;
+  g_watch = &watch;
+  SetTimer(owner, kLookTimer, 10, nullptr);
+  std::wstring log;
+  const int r = dll.RunW(L"d -gm1 -w" + work + L"\\ " + arc + L" small.txt", &log, 65536, owner);
+  KillTimer(owner, kLookTimer);
+  g_watch = nullptr;
+  DestroyWindow(owner);
+  EXPECT_EQ(r, 0) << Utf8(log);
+  bool closing = false;
+  for (const Look& l : watch.looks) {
+    if (!l.found || l.label3 != L"Copying...") continue;
+    closing = true;
+    EXPECT_EQ(l.label2, L"Temporary file :");
+    EXPECT_GE(l.label2Width, l.label2TextWidth);
+    EXPECT_NE(l.bytes, L"1");
+  }
+  EXPECT_TRUE(closing) << "no look at the closing phase";
 }
 
 class ProgressWindow : public ::testing::Test {

@@ -683,7 +683,8 @@ TEST_F(QuestionDialogs, DamagedMemberBox) {
              Archive({{u"broken.txt", std::string(100, 'b'), "-lh5-", ovtest::BrokenLh5()}, {u"after.txt", "after"}}));
   std::vector<Seen> seen;
   std::wstring log;
-  EXPECT_EQ(Run(L"e -jc1", {Press(IDOK, "damaged-en")}, &seen, &log), 0) << ovtest::Utf8(log);
+  // Left out, and the command says so at its end.
+  EXPECT_EQ(Run(L"e -jc1", {Press(IDOK, "damaged-en")}, &seen, &log), 0x8014) << ovtest::Utf8(log);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].caption, L"Invalid Huffman CODE");
   EXPECT_TRUE(Has(seen[0].text, L"[broken.txt]\r\nThis Member is damaged\r\nSkip extracting this file."))
@@ -793,6 +794,22 @@ TEST_F(QuestionDialogs, DialogsAreCentred) {
   ASSERT_GE(seen.size(), 1u);
   EXPECT_LE(std::abs(centre(seen[0].rect).x - centre(o).x), 1);
   EXPECT_LE(std::abs(centre(seen[0].rect).y - centre(o).y), 1);
+
+  // An owner partly off the screen: the dialog stays inside the work area.
+  for (const POINT at : {POINT{work.left - 600, work.top + 40}, POINT{work.right - 100, work.bottom - 60}}) {
+    SCOPED_TRACE(std::to_string(at.x) + "," + std::to_string(at.y));
+    owner = CreateWindowExW(0, L"STATIC", L"question owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, at.x, at.y, 700, 200,
+                            nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(owner);
+    RunLine(L"e -x1 " + dir_.file(L"a.lzh") + L" " + dir_.file(L"out") + L"\\", {Cancel()}, &seen, nullptr, nullptr,
+            owner);
+    DestroyWindow(owner);
+    ASSERT_GE(seen.size(), 1u);
+    EXPECT_GE(seen[0].rect.left, work.left);
+    EXPECT_GE(seen[0].rect.top, work.top);
+    EXPECT_LE(seen[0].rect.right, work.right);
+    EXPECT_LE(seen[0].rect.bottom, work.bottom);
+  }
 }
 
 // D asks "Delete %s?" when asking is turned on (-jyd0).
