@@ -6,6 +6,7 @@
 // the packed size, deliver no more than the original size, and report what
 // it delivered.
 #pragma once
+#include <string_view>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -77,8 +78,12 @@ inline int run(int method, const uint8_t* data, size_t size) {
   if (r.error == 0) check(r.produced == original, "a clean result delivers everything");
   check(r.error == 0 || r.error == 0x8014 || r.error == 0x801A, "error number");
   if (r.error) check(r.routine != nullptr, "error routine");
-  if (method == 1) check(r.error != 0x8014, "-lh1- has no Huffman errors");
-  if (method == ov::kMethodLzs || method == ov::kMethodLz5) check(r.error != 0x8014, "LZSS streams have no code errors");
+  // -lh1- and LZSS streams have no invalid codes: their only damaged-data
+  // result is a stream that runs on far past its packed data.
+  const bool ran_past = r.error == 0x8014 && r.routine && std::string_view(r.routine) == "fillbuf";
+  if (method == 1) check(r.error != 0x8014 || ran_past, "-lh1- has no Huffman errors");
+  if (method == ov::kMethodLzs || method == ov::kMethodLz5)
+    check(r.error != 0x8014 || ran_past, "LZSS streams have no code errors");
   if (!claim_more) check(r.error != 0x801A, "no read error with all bytes present");
   return 0;
 }
