@@ -302,14 +302,37 @@ void CALLBACK AnswerBox(HWND, UINT, UINT_PTR timer, DWORD) {
   PostMessageW(box, WM_COMMAND, id ? id : IDOK, 0);
 }
 
+// A box of this thread that is to be answered: the engine's progress dialog
+// (with its bar, 608) is none.
+bool IsBoxToAnswer(HWND box) {
+  return WindowClass(box) == L"#32770" && !GetDlgItem(box, 608) && !AlreadyAnswered(box);
+}
+
+BOOL CALLBACK FindOpenBox(HWND window, LPARAM param) {
+  if (!IsWindowVisible(window) || !IsBoxToAnswer(window)) return TRUE;
+  *reinterpret_cast<HWND*>(param) = window;
+  return FALSE;
+}
+
+// Wine does not always activate a box that comes up right after another one
+// (or while the machine is busy), so the open boxes of this thread are also
+// looked for from a timer that runs in every message loop of the thread.
+UINT_PTR g_pollTimer = 0;
+void CALLBACK PollForBoxes(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_catcher || g_pendingBox) return;
+  HWND box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindOpenBox, reinterpret_cast<LPARAM>(&box));
+  if (!box) return;
+  g_pendingBox = box;
+  SetTimer(nullptr, 0, 10, AnswerBox);
+}
+
 LRESULT CALLBACK CbtProc(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HCBT_ACTIVATE && g_catcher && !g_pendingBox) {
     HWND box = reinterpret_cast<HWND>(wParam);
     DWORD pid = 0;
     GetWindowThreadProcessId(box, &pid);  // activations of other processes' windows come here too
-    // The engine's progress dialog (with its bar, 608) is no box to answer.
-    if (pid == GetCurrentProcessId() && WindowClass(box) == L"#32770" && !GetDlgItem(box, 608) &&
-        !AlreadyAnswered(box)) {
+    if (pid == GetCurrentProcessId() && IsBoxToAnswer(box)) {
       g_pendingBox = box;
       SetTimer(nullptr, 0, 10, AnswerBox);
     }
@@ -365,11 +388,14 @@ void SaveScreenPicture(const RECT& r, const std::wstring& file) {
 MessageBoxCatcher::MessageBoxCatcher() {
   g_catcher = this;
   g_cbtHook = SetWindowsHookExW(WH_CBT, CbtProc, nullptr, GetCurrentThreadId());
+  g_pollTimer = SetTimer(nullptr, 0, 100, PollForBoxes);
 }
 
 MessageBoxCatcher::~MessageBoxCatcher() {
   if (g_cbtHook) UnhookWindowsHookEx(g_cbtHook);
   g_cbtHook = nullptr;
+  if (g_pollTimer) KillTimer(nullptr, g_pollTimer);
+  g_pollTimer = 0;
   g_catcher = nullptr;
 }
 
