@@ -138,9 +138,10 @@ file(GLOB OV_FRONTEND_OPS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontend
 target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_OPS_SOURCES}
                ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_layout.cpp
                ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_win32.cpp
-               ${CMAKE_SOURCE_DIR}/resources/orvel_log_dialog.rc)
+               ${CMAKE_SOURCE_DIR}/resources/orvel_log_dialog.rc
+               ${CMAKE_SOURCE_DIR}/resources/orvel_settings_dialogs.rc)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/orvel.rc PROPERTIES OBJECT_DEPENDS
-                            ${CMAKE_SOURCE_DIR}/resources/orvel_log_dialog.rc)
+                            "${CMAKE_SOURCE_DIR}/resources/orvel_log_dialog.rc;${CMAKE_SOURCE_DIR}/resources/orvel_settings_dialogs.rc")
 
 # Listing benchmark of the query interface: run under Wine by
 # bench/listing_compare.sh, never as a test.
