@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <functional>
 #include <string>
 
 #include "frontend/drivers/driver_table.h"
@@ -18,35 +16,13 @@
 namespace orvel {
 namespace {
 
-// Steps run one per timer tick while the dialog is open; the dialog is closed
-// after the last one (or when no dialog appeared within the tick budget).
-struct Script {
-  std::vector<std::function<void(HWND)>> steps;
-  size_t next = 0;
-  int idleTicks = 0;
-};
-Script* g_script = nullptr;
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-  Script& s = *g_script;
-  HWND dialog = CurrentLogDialog();
-  if (!dialog || !IsWindowVisible(dialog)) {
-    if (++s.idleTicks > 200) PostQuitMessage(0);
-    return;
-  }
-  if (s.next < s.steps.size()) {
-    s.steps[s.next++](dialog);
-    return;
-  }
-  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-}
+using Script = ovtest::DialogScript;
 
 INT_PTR RunScript(wchar_t code, const std::wstring& text, bool continued, size_t limit, Script& script) {
-  g_script = &script;
-  const UINT_PTR timer = SetTimer(nullptr, 0, 20, Tick);
-  const INT_PTR r = ShowLogDialog(nullptr, code, text, continued, limit);
-  KillTimer(nullptr, timer);
-  g_script = nullptr;
+  script.current = CurrentLogDialog;
+  script.closeCommand = IDOK;
+  INT_PTR r = 0;
+  ovtest::RunDialogScript(script, [&] { r = ShowLogDialog(nullptr, code, text, continued, limit); });
   return r;
 }
 
@@ -77,72 +53,6 @@ RECT ChildRect(HWND dialog, int id) {
   return r;
 }
 DWORD Selection(HWND dialog) { return static_cast<DWORD>(SendDlgItemMessageW(dialog, kLogTextId, EM_GETSEL, 0, 0)); }
-
-// The window drawn into a bitmap of its own (never copied from the screen),
-// kept as a BMP beside the test program. Wine's WM_PRINT draws neither the
-// frame nor the children, so the frame, caption and push buttons are drawn
-// from the windows' own data and each child paints its client area in place.
-void SaveWindowPicture(HWND window, const std::wstring& name) {
-  RECT w;
-  GetWindowRect(window, &w);
-  const int cx = w.right - w.left, cy = w.bottom - w.top;
-  BITMAPINFOHEADER h{sizeof h, cx, cy, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HDC dc = CreateCompatibleDC(nullptr);
-  HBITMAP bmp = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, bmp);
-  RECT all{0, 0, cx, cy};
-  DrawEdge(dc, &all, EDGE_RAISED, BF_RECT | BF_MIDDLE);
-  POINT origin{0, 0};
-  ClientToScreen(window, &origin);
-  const int frame = origin.x - w.left;
-  RECT caption{frame, frame, cx - frame, frame + GetSystemMetrics(SM_CYCAPTION) - 1};
-  DrawCaption(window, dc, &caption, DC_ACTIVE | DC_TEXT);
-  // Each window paints only its own client area: erasing fills the whole clip box.
-  auto print = [&](HWND target, bool border) {
-    RECT place;
-    GetWindowRect(target, &place);
-    OffsetRect(&place, -w.left, -w.top);
-    if (border) FrameRect(dc, &place, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    POINT at{0, 0};
-    ClientToScreen(target, &at);
-    RECT inner;
-    GetClientRect(target, &inner);
-    OffsetRect(&inner, at.x - w.left, at.y - w.top);
-    HRGN clip = CreateRectRgnIndirect(&inner);
-    SelectClipRgn(dc, clip);
-    SetViewportOrgEx(dc, at.x - w.left, at.y - w.top, nullptr);
-    SendMessageW(target, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-    SendMessageW(target, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-    if (ovtest::WindowClass(target) == L"Button") {  // Wine's push buttons do not print
-      RECT face;
-      GetClientRect(target, &face);
-      DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH);
-      HGDIOBJ font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(target, WM_GETFONT, 0, 0)));
-      SetBkMode(dc, TRANSPARENT);
-      DrawTextW(dc, ovtest::WindowText(target).c_str(), -1, &face, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-      SelectObject(dc, font);
-    }
-    SetViewportOrgEx(dc, 0, 0, nullptr);
-    SelectClipRgn(dc, nullptr);
-    DeleteObject(clip);
-  };
-  print(window, false);
-  for (HWND child = GetWindow(GetWindow(window, GW_CHILD), GW_HWNDLAST); child; child = GetWindow(child, GW_HWNDPREV))
-    if (IsWindowVisible(child)) print(child, GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
-  GdiFlush();
-  const DWORD size = ((cx * 3 + 3) & ~3u) * cy;
-  BITMAPFILEHEADER f{0x4D42, static_cast<DWORD>(sizeof f + sizeof h + size), 0, 0, sizeof f + sizeof h};
-  if (FILE* out = _wfopen((ovtest::PictureDir() + L"\\" + name + L".bmp").c_str(), L"wb")) {
-    fwrite(&f, sizeof f, 1, out);
-    fwrite(&h, sizeof h, 1, out);
-    fwrite(bits, 1, size, out);
-    fclose(out);
-  }
-  SelectObject(dc, old);
-  DeleteObject(bmp);
-  DeleteDC(dc);
-}
 
 std::wstring Listing(int lines, int longest) {
   std::wstring t;
@@ -251,7 +161,7 @@ TEST_F(LogDialog, ResizingMovesTheTextButtonAndGrip) {
                gripStyle = GetWindowLongW(GetDlgItem(d, kLogGripId), GWL_STYLE);
                u5x = UnitsX(d, 5), u5y = UnitsY(d, 5), u10x = UnitsX(d, 10), u20x = UnitsX(d, 20);
                u21y = UnitsY(d, 21), u33y = UnitsY(d, 33);
-               SaveWindowPicture(d, L"log_dialog_resized_E");
+               ovtest::SaveWindowPicture(d, L"log_dialog_resized_E");
              }};
   RunScript(L'u', Listing(12, 50), false, 65500, s);
   ASSERT_GT(u5x, 5);
@@ -280,7 +190,7 @@ TEST_F(LogDialog, PicturesInEnglishAndJapanese) {
     Script s;
     bool taken = false;
     s.steps = {[&](HWND d) {
-      SaveWindowPicture(d, ja ? L"log_dialog_J" : L"log_dialog_E");
+      ovtest::SaveWindowPicture(d, ja ? L"log_dialog_J" : L"log_dialog_E");
       taken = true;
     }};
     RunScript(L'x', ja ? japanese : english, false, 65500, s);
