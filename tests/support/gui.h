@@ -2,7 +2,6 @@
 #pragma once
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,24 +30,6 @@ int RunAndCapture(const std::wstring& commandLine, std::string* out, DWORD timeo
 std::wstring PictureDir();
 // Copies a rectangle of the screen into a 24-bit BMP file.
 void SaveScreenPicture(const RECT& r, const std::wstring& file);
-// Draws a window and its children into a bitmap of its own (never from the
-// screen) and keeps it as PictureDir()\name.bmp.
-void SaveWindowPicture(HWND window, const std::wstring& name);
-
-// Steps run one per tick of a thread timer, inside the message loop of the
-// dialog the test opened itself: each step gets the dialog `current` names
-// at that moment (a step that opens another dialog posts the command, and the
-// next step then gets the new one). A dialog still open after the last step
-// gets `closeCommand`.
-struct DialogScript {
-  std::vector<std::function<void(HWND)>> steps;
-  HWND (*current)() = nullptr;
-  UINT closeCommand = IDCANCEL;
-  size_t next = 0;
-  int idleTicks = 0;
-};
-// Runs `open` (which shows the dialog modally) with the script's timer set.
-void RunDialogScript(DialogScript& script, const std::function<void()>& open);
 
 class MessageBoxCatcher {
  public:

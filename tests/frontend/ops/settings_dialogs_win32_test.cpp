@@ -15,6 +15,7 @@
 #include "frontend/ops/run_operation.h"
 #include "frontend/ops/settings_dialog_ids.h"
 #include "frontend/ops/settings_dialogs.h"
+#include "support/dialog_script.h"
 #include "support/gui.h"
 
 namespace orvel {
@@ -451,7 +452,7 @@ TEST_F(SettingsDialogs, PicturesInEnglishAndJapanese) {
     int taken = 0;
     auto picture = [&](const wchar_t* name) {
       return [&, name](HWND d) {
-        ovtest::SaveWindowPicture(d, std::wstring(L"settings_") + name + suffix);
+        ovtest::KeepDrawnPicture(d, std::wstring(L"settings_") + name + suffix);
         ++taken;
         Cancel(d);
       };

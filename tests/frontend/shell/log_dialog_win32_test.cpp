@@ -7,22 +7,46 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "frontend/drivers/driver_table.h"
 #include "frontend/shell/log_dialog.h"
+#include "support/dialog_script.h"
 #include "support/gui.h"
 
 namespace orvel {
 namespace {
 
-using Script = ovtest::DialogScript;
+// Steps run one per timer tick while the dialog is open; the dialog is closed
+// after the last one (or when no dialog appeared within the tick budget).
+struct Script {
+  std::vector<std::function<void(HWND)>> steps;
+  size_t next = 0;
+  int idleTicks = 0;
+};
+Script* g_script = nullptr;
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+  Script& s = *g_script;
+  HWND dialog = CurrentLogDialog();
+  if (!dialog || !IsWindowVisible(dialog)) {
+    if (++s.idleTicks > 200) PostQuitMessage(0);
+    return;
+  }
+  if (s.next < s.steps.size()) {
+    s.steps[s.next++](dialog);
+    return;
+  }
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+}
 
 INT_PTR RunScript(wchar_t code, const std::wstring& text, bool continued, size_t limit, Script& script) {
-  script.current = CurrentLogDialog;
-  script.closeCommand = IDOK;
-  INT_PTR r = 0;
-  ovtest::RunDialogScript(script, [&] { r = ShowLogDialog(nullptr, code, text, continued, limit); });
+  g_script = &script;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 20, Tick);
+  const INT_PTR r = ShowLogDialog(nullptr, code, text, continued, limit);
+  KillTimer(nullptr, timer);
+  g_script = nullptr;
   return r;
 }
 
@@ -161,7 +185,7 @@ TEST_F(LogDialog, ResizingMovesTheTextButtonAndGrip) {
                gripStyle = GetWindowLongW(GetDlgItem(d, kLogGripId), GWL_STYLE);
                u5x = UnitsX(d, 5), u5y = UnitsY(d, 5), u10x = UnitsX(d, 10), u20x = UnitsX(d, 20);
                u21y = UnitsY(d, 21), u33y = UnitsY(d, 33);
-               ovtest::SaveWindowPicture(d, L"log_dialog_resized_E");
+               ovtest::KeepDrawnPicture(d, L"log_dialog_resized_E");
              }};
   RunScript(L'u', Listing(12, 50), false, 65500, s);
   ASSERT_GT(u5x, 5);
@@ -190,7 +214,7 @@ TEST_F(LogDialog, PicturesInEnglishAndJapanese) {
     Script s;
     bool taken = false;
     s.steps = {[&](HWND d) {
-      ovtest::SaveWindowPicture(d, ja ? L"log_dialog_J" : L"log_dialog_E");
+      ovtest::KeepDrawnPicture(d, ja ? L"log_dialog_J" : L"log_dialog_E");
       taken = true;
     }};
     RunScript(L'x', ja ? japanese : english, false, 65500, s);
