@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,38 @@ TEST_F(SettingsDialogs, LzhDialogOnOldUnlhaAndOnTheSystemsOwnLibrary) {
   EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, false, false, false, true}));
   EXPECT_EQ(settings().lzhAutoMethodMode, 1);
   EXPECT_NE(AddLine(kSlotLzh).find(L" -h2 -jm2 "), std::wstring::npos) << AddLine(kSlotLzh);
+}
+
+TEST_F(SettingsDialogs, ConvertAllFileIsAskedAboutOnlyInTheJapaneseInterface) {
+  struct Case {
+    bool japanese;
+    int answer;
+    size_t boxes;
+    int32_t stored;
+  } cases[] = {{false, 0, 0, 1}, {true, IDNO, 1, 0}, {true, IDYES, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.japanese << " " << c.answer);
+    driverState().japaneseInterface = c.japanese;
+    Recreate();
+    UseUnlha();
+    settings().makeNtSfx = 0;
+    settings().changeAllFile = 0;
+    // Answers only what opens after the settings dialog, itself a dialog too.
+    std::unique_ptr<ovtest::MessageBoxCatcher> catcher;
+    int answer = c.answer;
+    Script s;
+    s.steps = {[&](HWND d) {
+      catcher = std::make_unique<ovtest::MessageBoxCatcher>();
+      catcher->context = &answer;
+      catcher->pick = [](HWND, const ovtest::MessageBoxCatcher::Box&, void* a) { return *static_cast<int*>(a); };
+      Click(d, IDC_LZH_ALL_FILE);
+      Ok(d);
+    }};
+    EXPECT_TRUE(Open(kSlotLzh, s));
+    ASSERT_TRUE(catcher);
+    EXPECT_EQ(catcher->boxes.size(), c.boxes);
+    EXPECT_EQ(settings().changeAllFile, c.stored);
+  }
 }
 
 TEST_F(SettingsDialogs, ZipDialogThroughSevenZipAndThroughTheWriter) {
