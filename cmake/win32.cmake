@@ -161,3 +161,10 @@ add_dependencies(add_memory_bench_win32 ovlzh32)
 # Resource scripts included by the main ones are not scanned for changes.
 file(GLOB OV_ENGINE_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/ovlzh32_*.rc ${CMAKE_SOURCE_DIR}/resources/*.cur)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/ovlzh32.rc PROPERTIES OBJECT_DEPENDS "${OV_ENGINE_RC_PARTS}")
+
+# A stand-in text editor for the tests of edited members, never shipped.
+add_executable(test_editor ${CMAKE_SOURCE_DIR}/tests/frontend/ops/fakes/test_editor.cpp)
+set_target_properties(test_editor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/fakes)
+target_compile_options(test_editor PRIVATE ${OV_WARNINGS})
+target_link_options(test_editor PRIVATE ${OV_STATIC_LINK} -municode)
+add_dependencies(ov_win32_tests test_editor)

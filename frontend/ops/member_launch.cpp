@@ -78,8 +78,19 @@ std::wstring DirectCommandLine(const std::wstring& program, const std::wstring& 
 }
 
 std::wstring WriteBackListLine(const std::wstring& extractedPath, const std::wstring& memberPath) {
-  const size_t slash = extractedPath.find_last_of(L'\\');
-  const std::wstring dir = slash == std::wstring::npos ? L"" : extractedPath.substr(0, slash + 1);
+  // The folder the member was extracted into: the member path names the file below it.
+  std::wstring member = memberPath;
+  for (wchar_t& c : member)
+    if (c == L'/') c = L'\\';
+  std::wstring dir;
+  if (extractedPath.size() > member.size() &&
+      Upper(extractedPath.substr(extractedPath.size() - member.size())) == Upper(member) &&
+      extractedPath[extractedPath.size() - member.size() - 1] == L'\\') {
+    dir = extractedPath.substr(0, extractedPath.size() - member.size());
+  } else {
+    const size_t slash = extractedPath.find_last_of(L'\\');
+    dir = slash == std::wstring::npos ? L"" : extractedPath.substr(0, slash + 1);
+  }
   return L"\"" + dir + L"\" \"-gb" + memberPath + L"\"\r\n";
 }
 

@@ -63,8 +63,12 @@ TEST(MemberLaunch, DirectCommandLineByMode) {
 }
 
 TEST(MemberLaunch, WriteBackListAndCommand) {
+  // The folder the member went into, whether it was extracted with its path or without.
   EXPECT_EQ(WriteBackListLine(L"C:\\w\\ORVL000_\\arc\\docs\\a.txt", L"docs/a.txt"),
-            L"\"C:\\w\\ORVL000_\\arc\\docs\\\" \"-gbdocs/a.txt\"\r\n");
+            L"\"C:\\w\\ORVL000_\\arc\\\" \"-gbdocs/a.txt\"\r\n");
+  EXPECT_EQ(WriteBackListLine(L"C:\\w\\arc\\a.txt", L"a.txt"), L"\"C:\\w\\arc\\\" \"-gba.txt\"\r\n");
+  EXPECT_EQ(WriteBackListLine(L"C:\\w\\arc\\xdocs\\a.txt", L"docs/a.txt"),
+            L"\"C:\\w\\arc\\xdocs\\\" \"-gbdocs/a.txt\"\r\n");
   WriteBackRequest r;
   r.archivePath = L"C:\\arc.lzh";
   r.listFile = L"C:\\w\\OVW1.tmp";
