@@ -12,6 +12,8 @@
 #include "frontend/drivers/driver_fixture.h"
 #include "frontend/ops/command_line.h"
 #include "frontend/ops/edit_watch.h"
+#include "frontend/ops/open_member.h"
+#include "frontend/ops/program_table.h"
 #include "support/engine_dll.h"
 #include "support/gui.h"
 
@@ -31,7 +33,10 @@ class EditWatchTest : public ::testing::Test {
     extracted_ = dir_.file(L"scratch\\docs\\a.txt");
     ASSERT_EQ(dir_.read(L"scratch\\docs\\a.txt"), "first\r\n");
   }
-  void TearDown() override { editWatch().clear(); }
+  void TearDown() override {
+    editWatch().clear();
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\vandry\\Orvel\\Executable");
+  }
 
   // Opens the extracted member in the stand-in editor, watched, and waits for it to end.
   void Edit(const wchar_t* how) {
@@ -138,6 +143,64 @@ TEST_F(EditWatchTest, LeavingAsksAboutChangedFilesStillOpen) {
   EXPECT_TRUE(ConfirmLeavingEdits(nullptr));
   EXPECT_TRUE(editWatch().empty());
   EXPECT_FALSE(dir_.exists(L"scratch\\docs\\a.txt"));
+}
+
+TEST_F(EditWatchTest, OpenedForEditingWithTheStoredProgramAndWrittenBack) {
+  StoreProgramFor(L"txt", {ovtest::FakeScenarioDir(L"") + L"test_editor.exe", kLaunchQuoted});
+  ASSERT_TRUE(MayOpenMember(nullptr, L"docs/a.txt", false));
+  LaunchRequest r;
+  r.memberPath = L"docs/a.txt";
+  r.extractedPath = extracted_;
+  r.edit = true;
+  ASSERT_EQ(StartExtractedMember(r), LaunchResult::kStarted);
+  ASSERT_EQ(editWatch().size(), 1u);
+  ASSERT_EQ(WaitForSingleObject(editWatch().back().process, 20000), WAIT_OBJECT_0);
+  ovtest::MessageBoxCatcher catcher;
+  int yes = IDYES;
+  catcher.pick = Answer;
+  catcher.context = &yes;
+  EXPECT_TRUE(CheckEditedFiles(Context()));
+  EXPECT_EQ(catcher.boxes.size(), 1u);
+  EXPECT_EQ(Extracted(L"docs\\a.txt"), "first\r\nedited\r\n");
+}
+
+TEST_F(EditWatchTest, QuestionsBeforeOpeningAndAProgramThatCannotStart) {
+  struct Case {
+    const wchar_t* member;
+    int answer;
+    bool opens;
+    std::vector<std::wstring> captions;
+  } cases[] = {
+      {L"a        b.txt", IDNO, false, {L"Danger file warning"}},
+      {L"a        b.exe", IDYES, true, {L"Danger file warning", L"Executable file warning"}},
+      {L"tool.bat", IDNO, false, {L"Executable file warning"}},
+      {L"README", IDYES, false, {}},
+      {L"notes.txt", IDNO, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ovtest::Utf8(c.member));
+    ovtest::MessageBoxCatcher catcher;
+    int answer = c.answer;
+    catcher.pick = Answer;
+    catcher.context = &answer;
+    EXPECT_EQ(MayOpenMember(nullptr, c.member, false), c.opens);
+    std::vector<std::wstring> captions;
+    for (const auto& b : catcher.boxes) captions.push_back(b.caption);
+    EXPECT_EQ(captions, c.captions);
+  }
+  EXPECT_TRUE(MayOpenMember(nullptr, L"a        b.exe", true));  // the program was chosen: no questions
+
+  ovtest::MessageBoxCatcher catcher;
+  const ProgramEntry missing{dir_.file(L"no such editor.exe"), kLaunchQuoted};
+  LaunchRequest r;
+  r.memberPath = L"docs/a.txt";
+  r.extractedPath = extracted_;
+  r.chosen = &missing;
+  EXPECT_EQ(StartExtractedMember(r), LaunchResult::kFailed);
+  ASSERT_EQ(catcher.boxes.size(), 1u);
+  EXPECT_EQ(catcher.boxes[0].text, L"Could not execute.");
+  EXPECT_FALSE(dir_.exists(L"scratch\\docs\\a.txt"));
+  EXPECT_TRUE(editWatch().empty());
 }
 
 }  // namespace
