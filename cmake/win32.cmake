@@ -92,7 +92,7 @@ target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_DRIVER_SOURCES}
                ${CMAKE_SOURCE_DIR}/frontend/shell/recent_lists.cpp
                ${CMAKE_SOURCE_DIR}/frontend/shell/window_placement.cpp
                ${CMAKE_SOURCE_DIR}/frontend/shell/associations.cpp)
-target_link_libraries(ov_win32_tests PRIVATE version ole32 comctl32)
+target_link_libraries(ov_win32_tests PRIVATE version ole32 comctl32 comdlg32)
 
 # Test fixtures only, never shipped: stand-ins for the outside archiver
 # libraries, one source built under several names into
@@ -139,9 +139,10 @@ target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_OPS_SOURCES}
                ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_layout.cpp
                ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_win32.cpp
                ${CMAKE_SOURCE_DIR}/resources/orvel_log_dialog.rc
-               ${CMAKE_SOURCE_DIR}/resources/orvel_settings_dialogs.rc)
+               ${CMAKE_SOURCE_DIR}/resources/orvel_settings_dialogs.rc
+               ${CMAKE_SOURCE_DIR}/resources/orvel_program_dialogs.rc)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/orvel.rc PROPERTIES OBJECT_DEPENDS
-                            "${CMAKE_SOURCE_DIR}/resources/orvel_log_dialog.rc;${CMAKE_SOURCE_DIR}/resources/orvel_settings_dialogs.rc")
+                            "${CMAKE_SOURCE_DIR}/resources/orvel_log_dialog.rc;${CMAKE_SOURCE_DIR}/resources/orvel_settings_dialogs.rc;${CMAKE_SOURCE_DIR}/resources/orvel_program_dialogs.rc")
 
 # Listing benchmark of the query interface: run under Wine by
 # bench/listing_compare.sh, never as a test.

@@ -29,3 +29,16 @@ enum class LaunchResult { kStarted, kNoProgram, kFailed };
 LaunchResult StartExtractedMember(const LaunchRequest& r);
 
 }  // namespace orvel
+
+namespace orvel {
+
+INT_PTR CALLBACK ExeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK SetReratedDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// "Specify executing file": the program with its mode; on OK it goes to the
+// top of the stored history. False when cancelled or left empty.
+bool ChooseProgram(HWND owner, ProgramEntry* chosen);
+// "Set relation" for the member's extension: OK stores the program with its mode.
+bool SetRelation(HWND owner, const std::wstring& memberPath);
+
+}  // namespace orvel

@@ -36,7 +36,9 @@ bool RunFormatSettingsOnSnapshot(HWND owner, int slot, OperationSnapshot& snapsh
 // "Set &Option...": the "Option setting" dialog for the current driver.
 INT_PTR OpenOptionSettings(HWND owner);
 
-// The settings dialog open at the moment, null when none.
+// The settings or program dialog open at the moment, null when none; each
+// dialog notes itself when it starts.
 HWND CurrentSettingsDialog();
+void NoteCurrentSettingsDialog(HWND dialog);
 
 }  // namespace orvel

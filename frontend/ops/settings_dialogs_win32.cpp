@@ -538,5 +538,6 @@ INT_PTR OpenOptionSettings(HWND owner) {
 }
 
 HWND CurrentSettingsDialog() { return dialogState().current; }
+void NoteCurrentSettingsDialog(HWND dialog) { dialogState().current = dialog; }
 
 }  // namespace orvel

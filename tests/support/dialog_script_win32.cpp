@@ -102,9 +102,16 @@ void KeepDrawnPicture(HWND window, const std::wstring& name) {
     SelectClipRgn(dc, nullptr);
     DeleteObject(clip);
   };
+  // Bottom of the z-order first; a child's own children (a combo box's edit field) after it.
+  std::function<void(HWND)> printChildren = [&](HWND parent) {
+    for (HWND child = GetWindow(GetWindow(parent, GW_CHILD), GW_HWNDLAST); child; child = GetWindow(child, GW_HWNDPREV)) {
+      if (!IsWindowVisible(child)) continue;
+      print(child, GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+      printChildren(child);
+    }
+  };
   print(window, false);
-  for (HWND child = GetWindow(GetWindow(window, GW_CHILD), GW_HWNDLAST); child; child = GetWindow(child, GW_HWNDPREV))
-    if (IsWindowVisible(child)) print(child, GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  printChildren(window);
   GdiFlush();
   const DWORD size = ((cx * 3 + 3) & ~3u) * cy;
   BITMAPFILEHEADER f{0x4D42, static_cast<DWORD>(sizeof f + sizeof h + size), 0, 0, sizeof f + sizeof h};
