@@ -42,6 +42,16 @@ struct WriteBackContext {
   void (*showStatus)(const wchar_t* text);  // optional
 };
 
+// The write-back of the LZH slot as the settings stand: the stored
+// "LZHAddOption", "UseLZHTSwitch", the LZH compression switches, the work
+// directory (quoted unless unlha32.dll is older than 0.37) and the list's
+// encoding; the caller supplies the call into the LZH library.
+WriteBackContext EditWriteBackContext(HWND owner, const std::wstring& archivePath,
+                                      int (*runCommand)(void* context, const std::wstring& command), void* context);
+
+// A Yes/No question about a file: format holds one "%s" for the name.
+bool AskAboutFile(HWND owner, const wchar_t* format, const std::wstring& name, const wchar_t* title);
+
 // The watch pass: ended programs whose file is newer are asked about, and
 // every file the user wants is written back in one command; finished entries
 // are then removed with their files. False when the write-back could not run.

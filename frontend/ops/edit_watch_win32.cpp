@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include "frontend/drivers/driver_table.h"
+#include "frontend/drivers/library_binding.h"
 #include "frontend/ops/command_line.h"
+#include "frontend/shell/settings.h"
 
 namespace orvel {
 
@@ -12,12 +15,6 @@ uint32_t Pack(const FILETIME& local) {
   WORD date = 0, time = 0;
   if (!FileTimeToDosDateTime(&local, &date, &time)) return 0;
   return static_cast<uint32_t>(date) << 16 | time;
-}
-
-bool Ask(HWND owner, const wchar_t* format, const std::wstring& path, const wchar_t* title) {
-  std::wstring text = format;
-  text.replace(text.find(L"%s"), 2, path);
-  return MessageBoxW(owner, text.c_str(), title, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool Ended(HANDLE process) {
@@ -80,6 +77,42 @@ bool WriteBack(const WriteBackContext& c, const std::vector<EditWatchEntry*>& ma
 
 }  // namespace
 
+bool AskAboutFile(HWND owner, const wchar_t* format, const std::wstring& name, const wchar_t* title) {
+  std::wstring text = format;
+  const size_t at = text.find(L"%s");
+  if (at != std::wstring::npos) text.replace(at, 2, name);
+  return MessageBoxW(owner, text.c_str(), title, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+WriteBackContext EditWriteBackContext(HWND owner, const std::wstring& archivePath,
+                                      int (*runCommand)(void* context, const std::wstring& command), void* context) {
+  WriteBackContext c{};
+  c.owner = owner;
+  c.runCommand = runCommand;
+  c.context = context;
+  c.codePage = systemConditions().conversionCodePage;
+  const OrvelSettings& s = settings();
+  c.command.archivePath = archivePath;
+  c.command.workDir = s.workDir;
+  if (!c.command.workDir.empty() && c.command.workDir.back() != L'\\') c.command.workDir += L'\\';
+  c.command.useLzhTSwitch = s.useLzhTSwitch != 0;
+  c.command.addOption = ReadSettingString(kSectionSettings, L"LZHAddOption", L"", kDriverOptionChars);
+  c.command.quoteWorkDir = true;
+  const ArchiverDriver* lzh = driverState().activeDrivers[kSlotLzh];
+  if (!lzh) return c;
+  c.wideList = lzh->useWideApi != 0;
+  const bool unlha = driverState().slotDriver[kSlotLzh] == kDriverL1;
+  c.command.quoteWorkDir = !unlha || lzh->version >= 37;
+  OperationRequest q;
+  q.code = L'u';
+  q.active = lzh;
+  q.slot = kSlotLzh;
+  q.snapshot = TakeSnapshot(s);
+  q.facts.lzhHuffmanBufferSwitch = libraryState().lzh.lzhHuffmanBufferSwitch;
+  c.command.compressionSwitches = CompressionSwitchText(q);
+  return c;
+}
+
 std::list<EditWatchEntry>& editWatch() {
   static std::list<EditWatchEntry> entries;
   return entries;
@@ -113,7 +146,7 @@ bool CheckEditedFiles(const WriteBackContext& c) {
     if (!Ended(e.process)) continue;
     bool exists = false;
     if (Changed(e, &exists) &&
-        Ask(c.owner, L"[%s]\nThis file is updated.Add the file?", e.extractedPath, L"saving edited file"))
+        AskAboutFile(c.owner, L"[%s]\nThis file is updated.Add the file?", e.extractedPath, L"saving edited file"))
       e.writeBack = true;
     if (!exists && e.process) {
       CloseHandle(e.process);
@@ -140,7 +173,7 @@ bool ConfirmLeavingEdits(HWND owner) {
   for (auto it = list.begin(); it != list.end();) {
     bool exists = false;
     if (Changed(*it, &exists) &&
-        !Ask(owner, L"[%s]\nThis file is updated.Delete the file?", it->extractedPath, L"Deleting confirmation"))
+        !AskAboutFile(owner, L"[%s]\nThis file is updated.Delete the file?", it->extractedPath, L"Deleting confirmation"))
       return false;
     Drop(*it);
     it = list.erase(it);

@@ -10,12 +10,6 @@ namespace orvel {
 
 namespace {
 
-bool Ask(HWND owner, const wchar_t* format, const std::wstring& name, const wchar_t* title) {
-  std::wstring text = format;
-  text.replace(text.find(L"%s"), 2, name);
-  return MessageBoxW(owner, text.c_str(), title, MB_YESNO | MB_ICONQUESTION) == IDYES;
-}
-
 // A bare program name is looked up along the search path.
 std::wstring FullProgramPath(const std::wstring& program) {
   if (program.find_first_of(L"\\/:") != std::wstring::npos) return program;
@@ -57,11 +51,11 @@ bool StartThroughShell(const LaunchRequest& r, HANDLE* process) {
 bool MayOpenMember(HWND owner, const std::wstring& memberPath, bool programChosen) {
   if (programChosen) return true;
   const OpenQuestions q = MemberOpenQuestions(memberPath);
-  if (q.askDanger && !Ask(owner, L"[%s]\r\nThe Member is a danger file.  Proceed?", memberPath, L"Danger file warning"))
+  if (q.askDanger && !AskAboutFile(owner, L"[%s]\r\nThe Member is a danger file.  Proceed?", memberPath, L"Danger file warning"))
     return false;
   if (q.noExtension) return false;
   if (q.askExecutable &&
-      !Ask(owner, L"[%s]\r\nThe Member is a executable file.  Proceed?", memberPath, L"Executable file warning"))
+      !AskAboutFile(owner, L"[%s]\r\nThe Member is a executable file.  Proceed?", memberPath, L"Executable file warning"))
     return false;
   return true;
 }

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "frontend/drivers/driver_fixture.h"
-#include "frontend/ops/command_line.h"
 #include "frontend/ops/edit_watch.h"
 #include "frontend/ops/open_member.h"
 #include "frontend/ops/program_table.h"
+#include "frontend/shell/settings.h"
 #include "support/engine_dll.h"
 #include "support/gui.h"
 
@@ -35,7 +35,9 @@ class EditWatchTest : public ::testing::Test {
   }
   void TearDown() override {
     editWatch().clear();
-    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\vandry\\Orvel\\Executable");
+    FreeDriverRecords();
+    ResetSettings(settings());
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\vandry");
   }
 
   // Opens the extracted member in the stand-in editor, watched, and waits for it to end.
@@ -49,30 +51,28 @@ class EditWatchTest : public ::testing::Test {
     AddEditWatch(pi.hProcess, extracted_, L"docs/a.txt");
     ASSERT_EQ(WaitForSingleObject(pi.hProcess, 20000), WAIT_OBJECT_0);
   }
+  // The write-back as the settings stand, with OVLZH32 serving LZH.
   WriteBackContext Context() {
-    ArchiverDriver record{};
-    InitializeDriver(kDriverL2, record);
-    record.writerTwin = &record;
-    OperationRequest q;
-    q.code = L'u';
-    q.active = &record;
-    q.slot = kSlotLzh;
-    q.snapshot.lzhHeaderMode = 2;
-    q.snapshot.lzhMethodMode = 5;
-    WriteBackContext c{};
-    c.command.archivePath = archive_;
-    c.command.workDir = dir_.file(L"work") + L"\\";
-    c.wideList = true;
-    c.command.compressionSwitches = CompressionSwitchText(q);
+    ResetSettings(settings());
+    lstrcpynW(settings().workDir, (dir_.file(L"work") + L"\\").c_str(), static_cast<int>(kPathSettingChars));
     // The stored "LZHAddOption": no message boxes from the library, and
     // OVLZH32 keeps the member's folder only with its paths switch.
-    c.command.addOption = L"-gm1 -x1";
-    c.runCommand = [](void* self, const std::wstring& command) {
-      EditWatchTest& t = *static_cast<EditWatchTest*>(self);
-      t.commands_ += command + L"\n";
-      return t.engine_.RunW(command, &t.log_);
-    };
-    c.context = this;
+    WriteSettingString(kSectionSettings, L"LZHAddOption", L"-gm1 -x1", L"");
+    EXPECT_TRUE(CreateDriverRecords());
+    InitializeSlot(kDriverL2);
+    driverState().activeDrivers[kSlotLzh]->useWideApi = 1;  // as the probe leaves OVLZH32; the call is wide too
+    WriteBackContext c = EditWriteBackContext(
+        nullptr, archive_,
+        [](void* self, const std::wstring& command) {
+          EditWatchTest& t = *static_cast<EditWatchTest*>(self);
+          t.commands_ += command + L"\n";
+          return t.engine_.RunW(command, &t.log_);
+        },
+        this);
+    EXPECT_EQ(c.command.workDir, dir_.file(L"work") + L"\\");
+    EXPECT_EQ(c.command.compressionSwitches, L"-h2 ");
+    EXPECT_TRUE(c.command.quoteWorkDir);
+    EXPECT_TRUE(c.wideList);
     return c;
   }
   std::string Extracted(const wchar_t* member) {
