@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -229,7 +230,10 @@ TEST_F(SettingsDialogs, ConvertAllFileIsAskedAboutOnlyInTheJapaneseInterface) {
     }};
     EXPECT_TRUE(Open(kSlotLzh, s));
     ASSERT_TRUE(catcher);
-    EXPECT_EQ(catcher->boxes.size(), c.boxes);
+    // Only the question counts: the settings dialog is activated again when it closes.
+    const size_t questions = std::count_if(catcher->boxes.begin(), catcher->boxes.end(),
+                                           [](const auto& b) { return b.caption == L"\u78ba\u8a8d"; });
+    EXPECT_EQ(questions, c.boxes);
     EXPECT_EQ(settings().changeAllFile, c.stored);
   }
 }
