@@ -96,6 +96,10 @@ set(OV_FRONTEND_OPS_NATIVE_SOURCES
     ${CMAKE_SOURCE_DIR}/frontend/ops/extract_paths.cpp
     ${CMAKE_SOURCE_DIR}/frontend/ops/add_names.cpp
     ${CMAKE_SOURCE_DIR}/frontend/ops/ish_command.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/ops/format_settings.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/ops/member_text.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/ops/member_launch.cpp
+    ${CMAKE_SOURCE_DIR}/frontend/ops/work_directory.cpp
     ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_layout.cpp
     ${CMAKE_SOURCE_DIR}/tests/frontend/ops/settings_native.cpp)
 target_sources(ov_core_tests PRIVATE ${OV_FRONTEND_OPS_NATIVE_SOURCES})

@@ -198,7 +198,9 @@ target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_OPS_SOURCES}
                ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_layout.cpp
                ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_win32.cpp
                ${CMAKE_SOURCE_DIR}/resources/orvel_log_dialog.rc
-               ${CMAKE_SOURCE_DIR}/resources/orvel_ops_dialogs.rc)
+               ${CMAKE_SOURCE_DIR}/resources/orvel_ops_dialogs.rc
+               ${CMAKE_SOURCE_DIR}/resources/orvel_settings_dialogs.rc
+               ${CMAKE_SOURCE_DIR}/resources/orvel_program_dialogs.rc)
 
 # Listing benchmark of the query interface: run under Wine by
 # bench/listing_compare.sh, never as a test.
@@ -258,3 +260,10 @@ target_include_directories(list_paint_bench_win32 PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_options(list_paint_bench_win32 PRIVATE ${OV_WARNINGS} -O2)
 target_link_options(list_paint_bench_win32 PRIVATE ${OV_STATIC_LINK})
 target_link_libraries(list_paint_bench_win32 PRIVATE user32 gdi32 comctl32 ole32 shell32)
+
+# A stand-in text editor for the tests of edited members, never shipped.
+add_executable(test_editor ${CMAKE_SOURCE_DIR}/tests/frontend/ops/fakes/test_editor.cpp)
+set_target_properties(test_editor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/fakes)
+target_compile_options(test_editor PRIVATE ${OV_WARNINGS})
+target_link_options(test_editor PRIVATE ${OV_STATIC_LINK} -municode)
+add_dependencies(ov_win32_tests test_editor)

@@ -86,6 +86,9 @@ class SwitchWriter {
   SwitchWriter(const OperationRequest& r, const ArchiverDriver& w, Emitter& e, BuiltCommand& out)
       : r_(r), s_(r.snapshot), w_(w), e_(e), out_(out), code_(r.code) {}
 
+  // The format's compression switches alone.
+  void WriteCompression() { CompressionSwitches(); }
+
   void Write() {
     CommandWord();
     FormatSwitches();
@@ -499,6 +502,14 @@ std::wstring ComposeOptions(const OperationRequest& r) {
   for (const std::wstring* part : {&r.driverOption, &r.operationOption, &r.extraSwitches})
     if (!part->empty()) out += *part + L' ';
   return out;
+}
+
+std::wstring CompressionSwitchText(const OperationRequest& r) {
+  BuiltCommand out;
+  const ArchiverDriver& w = WriterRecordFor(r);
+  Emitter e(w);
+  SwitchWriter(r, w, e, out).WriteCompression();
+  return e.line();
 }
 
 BuiltCommand BuildCommandLine(const OperationRequest& r) {

@@ -96,6 +96,9 @@ bool IsSafeMemberName(const std::wstring& name);
 std::wstring ComposeOptions(const OperationRequest& r);
 
 BuiltCommand BuildCommandLine(const OperationRequest& r);
+// The format's compression switches alone, each followed by a blank (the
+// write-back of edited members carries the LZH ones).
+std::wstring CompressionSwitchText(const OperationRequest& r);
 
 // The bytes of the response file: UTF-16LE when `useWideApi`, UTF-8 when
 // `useUtf8`; otherwise the caller converts the text to the ANSI code page.

@@ -11,6 +11,7 @@
 #include "frontend/drivers/library_binding.h"
 #include "frontend/ops/extract_paths.h"
 #include "frontend/ops/member_check.h"
+#include "frontend/ops/member_text.h"
 #include "frontend/ops/result_text.h"
 #include "frontend/ops/run_operation.h"
 #include "frontend/shell/log_dialog.h"
@@ -361,6 +362,9 @@ bool ExecuteOperation(HWND mainWindow, OperationRequest r, bool withDialogs, Ope
   o.ran = o.result != -1;
   if (!o.ran) return false;
   if (o.result != 0 && (r.code == L'u' || r.code == L'j' || r.code == L'y')) DeleteEmptyArchive(r, built.archiveName);
+  // A member viewed through memory extraction is shown as text.
+  if (r.code == L'p' && r.active->hasExtractMem && o.result == 0)
+    o.output = DecodeMemberText(o.memberBytes, SystemCodePageConverter());
 
   if (o.result >= 0 && o.result < 0x8000) {
     if (r.code == L'x' && settings().openExplorer && !r.targetDirectory.empty()) OpenExplorerOn(r.targetDirectory);

@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "frontend/drivers/driver_table.h"
 #include "frontend/shell/log_dialog.h"
+#include "support/dialog_script.h"
 #include "support/gui.h"
 
 namespace orvel {

@@ -1,0 +1,184 @@
+#include "frontend/ops/edit_watch.h"
+
+#include <vector>
+
+#include "frontend/drivers/driver_table.h"
+#include "frontend/drivers/library_binding.h"
+#include "frontend/ops/command_line.h"
+#include "frontend/shell/settings.h"
+
+namespace orvel {
+
+namespace {
+
+uint32_t Pack(const FILETIME& local) {
+  WORD date = 0, time = 0;
+  if (!FileTimeToDosDateTime(&local, &date, &time)) return 0;
+  return static_cast<uint32_t>(date) << 16 | time;
+}
+
+bool Ended(HANDLE process) {
+  DWORD code = 0;
+  return !process || !GetExitCodeProcess(process, &code) || code != STILL_ACTIVE;
+}
+
+bool Changed(const EditWatchEntry& e, bool* exists) {
+  uint32_t t = 0;
+  *exists = PackedLocalWriteTime(e.extractedPath, &t);
+  return *exists && t > e.launchTime;
+}
+
+void Drop(EditWatchEntry& e) {
+  if (e.process) CloseHandle(e.process);
+  e.process = nullptr;
+  SetFileAttributesW(e.extractedPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(e.extractedPath.c_str());
+}
+
+// The list file in the work directory ("OVW" prefix); empty on failure.
+std::wstring WriteList(const WriteBackContext& c, const std::wstring& text) {
+  wchar_t name[MAX_PATH];
+  if (!GetTempFileNameW(c.command.workDir.c_str(), L"OVW", 0, name)) return L"";
+  std::string bytes;
+  if (c.wideList) {
+    bytes = "\xFF\xFE" + EncodeUtf16Le(text);
+  } else {
+    const int n = WideCharToMultiByte(c.codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    if (n > 0) WideCharToMultiByte(c.codePage, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
+  }
+  HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return L"";
+  DWORD written = 0;
+  const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+  CloseHandle(h);
+  if (!ok) {
+    DeleteFileW(name);
+    return L"";
+  }
+  return name;
+}
+
+bool WriteBack(const WriteBackContext& c, const std::vector<EditWatchEntry*>& marked) {
+  std::wstring text;
+  for (const EditWatchEntry* e : marked) text += WriteBackListLine(e->extractedPath, e->memberPath);
+  const std::wstring list = WriteList(c, text);
+  if (list.empty()) {
+    MessageBoxW(c.owner, L"Could not create work file.", L"Orvel Error Report", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    return false;
+  }
+  WriteBackRequest r = c.command;
+  r.listFile = list;
+  if (c.showStatus) c.showStatus(L"Write back edited file...");
+  c.runCommand(c.context, WriteBackCommand(r));
+  DeleteFileW(list.c_str());
+  return true;
+}
+
+}  // namespace
+
+bool AskAboutFile(HWND owner, const wchar_t* format, const std::wstring& name, const wchar_t* title) {
+  std::wstring text = format;
+  const size_t at = text.find(L"%s");
+  if (at != std::wstring::npos) text.replace(at, 2, name);
+  return MessageBoxW(owner, text.c_str(), title, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+WriteBackContext EditWriteBackContext(HWND owner, const std::wstring& archivePath,
+                                      int (*runCommand)(void* context, const std::wstring& command), void* context) {
+  WriteBackContext c{};
+  c.owner = owner;
+  c.runCommand = runCommand;
+  c.context = context;
+  c.codePage = systemConditions().conversionCodePage;
+  const OrvelSettings& s = settings();
+  c.command.archivePath = archivePath;
+  c.command.workDir = s.workDir;
+  if (!c.command.workDir.empty() && c.command.workDir.back() != L'\\') c.command.workDir += L'\\';
+  c.command.useLzhTSwitch = s.useLzhTSwitch != 0;
+  c.command.addOption = ReadSettingString(kSectionSettings, L"LZHAddOption", L"", kDriverOptionChars);
+  c.command.quoteWorkDir = true;
+  const ArchiverDriver* lzh = driverState().activeDrivers[kSlotLzh];
+  if (!lzh) return c;
+  c.wideList = lzh->useWideApi != 0;
+  const bool unlha = driverState().slotDriver[kSlotLzh] == kDriverL1;
+  c.command.quoteWorkDir = !unlha || lzh->version >= 37;
+  OperationRequest q;
+  q.code = L'u';
+  q.active = lzh;
+  q.slot = kSlotLzh;
+  q.snapshot = TakeSnapshot(s);
+  q.facts.lzhHuffmanBufferSwitch = libraryState().lzh.lzhHuffmanBufferSwitch;
+  c.command.compressionSwitches = CompressionSwitchText(q);
+  return c;
+}
+
+std::list<EditWatchEntry>& editWatch() {
+  static std::list<EditWatchEntry> entries;
+  return entries;
+}
+
+uint32_t PackedLocalTimeNow() {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  FILETIME ft;
+  SystemTimeToFileTime(&st, &ft);
+  return Pack(ft);
+}
+
+bool PackedLocalWriteTime(const std::wstring& path, uint32_t* packed) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &a)) return false;
+  FILETIME local;
+  if (!FileTimeToLocalFileTime(&a.ftLastWriteTime, &local)) return false;
+  *packed = Pack(local);
+  return true;
+}
+
+void AddEditWatch(HANDLE process, const std::wstring& extractedPath, const std::wstring& memberPath) {
+  editWatch().push_back({process, PackedLocalTimeNow() + 1, extractedPath, memberPath, false});
+}
+
+bool CheckEditedFiles(const WriteBackContext& c) {
+  std::list<EditWatchEntry>& list = editWatch();
+  std::vector<EditWatchEntry*> marked;
+  for (EditWatchEntry& e : list) {
+    if (!Ended(e.process)) continue;
+    bool exists = false;
+    if (Changed(e, &exists) &&
+        AskAboutFile(c.owner, L"[%s]\nThis file is updated.Add the file?", e.extractedPath, L"saving edited file"))
+      e.writeBack = true;
+    if (!exists && e.process) {
+      CloseHandle(e.process);
+      e.process = nullptr;
+    }
+    if (e.writeBack) marked.push_back(&e);
+  }
+  bool ok = true;
+  if (!marked.empty()) ok = WriteBack(c, marked);
+  // Finished entries go, with their files; marked ones once they were written back.
+  for (auto it = list.begin(); it != list.end();) {
+    if (Ended(it->process) && (!it->writeBack || ok)) {
+      Drop(*it);
+      it = list.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return ok;
+}
+
+bool ConfirmLeavingEdits(HWND owner) {
+  std::list<EditWatchEntry>& list = editWatch();
+  for (auto it = list.begin(); it != list.end();) {
+    bool exists = false;
+    if (Changed(*it, &exists) &&
+        !AskAboutFile(owner, L"[%s]\nThis file is updated.Delete the file?", it->extractedPath, L"Deleting confirmation"))
+      return false;
+    Drop(*it);
+    it = list.erase(it);
+  }
+  return true;
+}
+
+}  // namespace orvel

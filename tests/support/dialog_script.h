@@ -1,0 +1,33 @@
+// Settings dialogs driven from inside their own modal loop, and pictures of
+// them drawn from the windows themselves.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ovtest {
+
+// Steps run one per tick of a thread timer, inside the message loop of the
+// dialog the test opened itself: each step gets the dialog `current` names
+// at that moment (a step that opens another dialog posts the command, and the
+// next step then gets the new one). A dialog still open after the last step
+// gets `closeCommand`.
+struct DialogScript {
+  std::vector<std::function<void(HWND)>> steps;
+  HWND (*current)() = nullptr;
+  UINT closeCommand = IDCANCEL;
+  size_t next = 0;
+  int idleTicks = 0;
+};
+// Runs `open` (which shows the dialog modally) with the script's timer set.
+void RunDialogScript(DialogScript& script, const std::function<void()>& open);
+
+// Draws a dialog and its children into a bitmap of its own (never from the
+// screen): frame, caption, buttons, check boxes, radio buttons, group boxes
+// and labels drawn from their data, the other children painting themselves.
+// Kept as PictureDir()\name.bmp.
+void KeepDrawnPicture(HWND window, const std::wstring& name);
+
+}  // namespace ovtest
