@@ -43,8 +43,15 @@ target_link_libraries(ov_win32_tests PRIVATE gtest user32 gdi32 advapi32 shell32
 add_dependencies(ov_win32_tests ovlzh32 orvel)
 gtest_discover_tests(ov_win32_tests DISCOVERY_TIMEOUT 120
                      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                     TEST_FILTER "-PackInterop.*"
+                     TEST_FILTER "-PackInterop.*:OrvelRun.*"
                      PROPERTIES LABELS win32 TIMEOUT 120)
+
+# Runs of orvel.exe that look for a running copy or use the stored settings
+# of the prefix: alone, so no other test's program is found or disturbed.
+add_test(NAME orvel.run COMMAND ov_win32_tests --gtest_filter=OrvelRun.*
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(orvel.run PROPERTIES LABELS win32 TIMEOUT 300 RUN_SERIAL TRUE
+                     ENVIRONMENT "OV_TEST_WATCHDOG=280;OV_WINE_TIMEOUT=290")
 
 # Archives written through the DLL and read back by the independent LZH
 # readers: the producer suite fills build/.../interop, the check runs after it.
@@ -93,6 +100,12 @@ target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_DRIVER_SOURCES}
                ${CMAKE_SOURCE_DIR}/frontend/shell/window_placement.cpp
                ${CMAKE_SOURCE_DIR}/frontend/shell/associations.cpp)
 target_link_libraries(ov_win32_tests PRIVATE version ole32 comctl32)
+# The member list, the list and main windows, texts and dialogs run in the
+# test process too (everything of the program but its entry point).
+file(GLOB OV_FRONTEND_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontend/window/*.cpp)
+target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_WINDOW_SOURCES} ${OV_FRONTEND_CORE_SOURCES}
+               ${CMAKE_SOURCE_DIR}/frontend/shell/dialog_templates_win32.cpp)
+target_link_libraries(ov_win32_tests PRIVATE comdlg32)
 
 # Test fixtures only, never shipped: stand-ins for the outside archiver
 # libraries, one source built under several names into
@@ -150,3 +163,5 @@ add_dependencies(add_memory_bench_win32 ovlzh32)
 # Resource scripts included by the main ones are not scanned for changes.
 file(GLOB OV_ENGINE_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/ovlzh32_*.rc ${CMAKE_SOURCE_DIR}/resources/*.cur)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/ovlzh32.rc PROPERTIES OBJECT_DEPENDS "${OV_ENGINE_RC_PARTS}")
+file(GLOB OV_ORVEL_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/orvel_*.rc)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/orvel.rc PROPERTIES OBJECT_DEPENDS "${OV_ORVEL_RC_PARTS}")

@@ -3,6 +3,9 @@
 // interface are empty in English.
 #include "frontend/shell/interface_texts.h"
 
+#include <cstdarg>
+#include <cwchar>
+
 namespace orvel {
 namespace {
 
@@ -277,6 +280,33 @@ const InterfaceTexts& texts() { return *state().current; }
 bool japaneseTexts() { return state().japanese; }
 void InstallEnglishTexts() { state() = {&kEnglish, false}; }
 void InstallJapaneseTexts() { state() = {&kJapanese, true}; }
+std::wstring FormatText(const wchar_t* format, ...) {
+  std::wstring wide;
+  for (const wchar_t* p = format; *p; ++p) {
+    wide += *p;
+    if (*p != L'%') continue;
+    if (p[1] == L'%') {
+      wide += *++p;
+      continue;
+    }
+    while (p[1] && std::wcschr(L"0123456789.-+ #", p[1])) wide += *++p;
+    if (p[1] == L's') wide += L'l';
+  }
+  std::wstring out(256, L'\0');
+  for (;;) {
+    va_list args;
+    va_start(args, format);
+    int n = std::vswprintf(out.data(), out.size(), wide.c_str(), args);
+    va_end(args);
+    if (n >= 0) {
+      out.resize(static_cast<size_t>(n));
+      return out;
+    }
+    if (out.size() > 1 << 20) return std::wstring();
+    out.resize(out.size() * 4);
+  }
+}
+
 const InterfaceTexts& englishTexts() { return kEnglish; }
 const InterfaceTexts& japaneseTextSet() { return kJapanese; }
 

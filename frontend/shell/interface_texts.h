@@ -3,6 +3,7 @@
 // picks a text by language itself; it reads the slot.
 #pragma once
 #include <cstddef>
+#include <string>
 
 namespace orvel {
 
@@ -151,6 +152,10 @@ const InterfaceTexts& texts();
 bool japaneseTexts();
 void InstallEnglishTexts();
 void InstallJapaneseTexts();
+
+// A text slot filled in: "%s" takes a wide string (as "%ls"), the other
+// conversions as printf does.
+std::wstring FormatText(const wchar_t* format, ...);
 
 // The two complete sets, for checks of their slots.
 const InterfaceTexts& englishTexts();

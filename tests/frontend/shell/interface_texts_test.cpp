@@ -88,3 +88,16 @@ TEST(InterfaceTexts, ResourceNamesCarryTheLanguageSuffix) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InterfaceTexts, FormatTextTakesWideStringsForPercentS) {
+  EXPECT_EQ(orvel::FormatText(orvel::englishTexts().totalSize, L"1,024", L"2,048"), L"file size  1,024 (2,048) bytes");
+  EXPECT_EQ(orvel::FormatText(orvel::englishTexts().libraryTooOld, L"x.dll", 1, 2, 3, 4),
+            L"\"x.dll Ver 1.02\" This DLL can not use.\nRequired Ver. 3.04.");
+  EXPECT_EQ(orvel::FormatText(L"100%% %5s|%-3s|", L"ab", L"c"), L"100%    ab|c  |");
+  std::wstring longName(5000, L'n');
+  EXPECT_EQ(orvel::FormatText(L"[%s]", longName.c_str()).size(), 5002u);
+}
+
+}  // namespace
