@@ -58,7 +58,7 @@ LRESULT OnCreate(HWND window) {
   s.header = CreateWindowExW(0, WC_HEADERW, L"", WS_CHILD | WS_VISIBLE | HDS_BUTTONS, 0, 0, 0, 0, window,
                              reinterpret_cast<HMENU>(kHeaderId), instance, nullptr);
   if (s.header) {
-    SendMessageW(s.header, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    SendMessageW(s.header, WM_SETFONT, reinterpret_cast<WPARAM>(InterfaceFont()), FALSE);
     InsertColumns(s.header);
   }
   s.box = CreateWindowExW(0, L"LISTBOX", L"",

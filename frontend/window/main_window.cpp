@@ -52,6 +52,7 @@ LRESULT OnCreate(HWND window) {
   S().window = window;
   S().status = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, window,
                                reinterpret_cast<HMENU>(kStatusBarId), GetModuleHandleW(nullptr), nullptr);
+  if (S().status) SendMessageW(S().status, WM_SETFONT, reinterpret_cast<WPARAM>(InterfaceFont()), FALSE);
   if (!CreateListMainWindow(window)) return -1;
   LayoutChildren(window);
   return 0;
@@ -148,6 +149,15 @@ HWND CreateMainWindow(HINSTANCE instance, int x, int y, int width, int height) {
 
 HWND MainWindow() { return S().window; }
 
+HFONT InterfaceFont() {
+  static HFONT japanese = nullptr;
+  if (!japaneseTexts()) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  if (!japanese)
+    japanese = CreateFontW(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"MS UI Gothic");
+  return japanese ? japanese : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
 void SetArchiveTitle(const wchar_t* archivePath) {
   if (!S().window) return;
   if (!archivePath) {
@@ -212,7 +222,15 @@ void SetStatusTotals(const wchar_t* left, const wchar_t* right) {
   S().totalsLeft = left;
   S().totalsRight = right;
   SendMessageW(S().status, SB_SIMPLE, FALSE, 0);
-  int edges[2] = {std::max(150, static_cast<int>(std::wcslen(left)) * 7 + 10), -1};
+  // Part 0 ends at its text's width plus 10, at least at 150.
+  SIZE extent{};
+  if (HDC dc = GetDC(S().status)) {
+    HGDIOBJ old = SelectObject(dc, InterfaceFont());
+    GetTextExtentPoint32W(dc, left, static_cast<int>(std::wcslen(left)), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(S().status, dc);
+  }
+  int edges[2] = {std::max<int>(150, extent.cx + 10), -1};
   SendMessageW(S().status, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
   SendMessageW(S().status, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(left));
   SendMessageW(S().status, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(right));

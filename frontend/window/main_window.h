@@ -16,6 +16,8 @@ HWND CreateMainWindow(HINSTANCE instance, int x, int y, int width, int height);
 HWND MainWindow();
 HWND ListBox();
 HFONT ListFont();
+// The font of the header and status bar: the interface language's own.
+HFONT InterfaceFont();
 
 // The title for an archive path, or "Orvel - No File" for null.
 void SetArchiveTitle(const wchar_t* archivePath);

@@ -194,9 +194,14 @@ TEST_F(MemberListTest, ListsAnArchiveThroughTheLibrary) {
   EXPECT_EQ(orvel::settings().sort, orvel::kSortNone);
   EXPECT_EQ(orvel::settings().reverseSort, 0);
 
-  // The Japanese interface over the same archive.
+  // The Japanese interface over the same archive, in a window made with it.
+  orvel::CloseArchiveList(false);
+  DestroyWindow(main_);
   orvel::InstallJapaneseTexts();
-  ASSERT_TRUE(orvel::ReloadArchiveList());
+  main_ = orvel::CreateMainWindow(GetModuleHandleW(nullptr), 20, 20, 900, 360);
+  ASSERT_NE(main_, nullptr);
+  ShowWindow(main_, SW_SHOW);
+  ASSERT_TRUE(orvel::OpenArchiveList(arc.c_str(), orvel::kOpenInteractive));
   EXPECT_EQ(StatusText(1), L"4 \u30d5\u30a1\u30a4\u30eb");
   RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   SaveWindowPicture(main_, L"orvel-main-list-japanese.bmp");
