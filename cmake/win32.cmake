@@ -165,3 +165,12 @@ file(GLOB OV_ENGINE_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/ovl
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/ovlzh32.rc PROPERTIES OBJECT_DEPENDS "${OV_ENGINE_RC_PARTS}")
 file(GLOB OV_ORVEL_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/orvel_*.rc)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/orvel.rc PROPERTIES OBJECT_DEPENDS "${OV_ORVEL_RC_PARTS}")
+
+# Member list speed (start to first page, sort by every key): run under Wine
+# by bench/member_list_bench.sh, never as a test.
+add_executable(member_list_bench_win32 ${CMAKE_SOURCE_DIR}/bench/member_list_bench_win32.cpp
+               ${CMAKE_SOURCE_DIR}/frontend/window/member_line.cpp ${CMAKE_SOURCE_DIR}/frontend/window/locale_text_win32.cpp)
+target_include_directories(member_list_bench_win32 PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(member_list_bench_win32 PRIVATE ${OV_WARNINGS} -O2)
+target_link_options(member_list_bench_win32 PRIVATE ${OV_STATIC_LINK})
+add_dependencies(member_list_bench_win32 orvel ovlzh32)

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <unordered_map>
+#include <utility>
 
 namespace orvel {
 namespace {
@@ -199,6 +201,90 @@ int ComparePaths(TextView a, TextView b, int32_t key, bool ignorePath, bool nega
   return negate ? -r : r;
 }
 
+
+// Path keys of one line for a sort: the upper-cased path (reduced to its
+// final name when paths are ignored), its components, and the locale's sort
+// keys of each component, of the final name and of its extension. Two
+// components of equal length compare by their keys; unequal lengths take
+// the shorter one's separator into the comparison, so they are compared as
+// texts, as without keys.
+struct PathKeys {
+  Text path;
+  std::vector<std::pair<size_t, size_t>> folders;  // start, length
+  std::vector<std::string> folderKeys;
+  size_t finalStart = 0;
+  std::string finalKey, extensionKey;
+  bool hasExtension = false;
+};
+
+// Folder names and extensions repeat across an archive: their keys are made once.
+struct KeyCache {
+  std::unordered_map<Text, std::string> folders, extensions;
+  const std::string& Get(std::unordered_map<Text, std::string>& map, TextView text, bool ignoreCase) {
+    auto [it, fresh] = map.try_emplace(Text(text));
+    if (fresh) it->second = textServices().sortKey(text, ignoreCase);
+    return it->second;
+  }
+};
+
+PathKeys MakePathKeys(TextView name, bool ignorePath, KeyCache& cache) {
+  auto* key = textServices().sortKey;
+  PathKeys k;
+  k.path = Text(name);
+  UpperAscii(k.path);
+  if (ignorePath) k.path = Text(AfterLastOf(k.path, u":\\/"));
+  TextView rest = k.path;
+  size_t offset = 0;
+  for (size_t sep; (sep = FindSeparator(rest)) != TextView::npos;) {
+    k.folders.emplace_back(offset, sep);
+    k.folderKeys.push_back(cache.Get(cache.folders, rest.substr(0, sep), false));
+    rest = rest.substr(sep + 1);
+    offset += sep + 1;
+  }
+  k.finalStart = offset;
+  k.finalKey = key(rest, true);
+  size_t dot = ExtensionStart(rest);
+  k.hasExtension = dot != TextView::npos;
+  if (k.hasExtension) k.extensionKey = cache.Get(cache.extensions, rest.substr(dot), true);
+  return k;
+}
+
+int CompareKeys(const std::string& a, const std::string& b) {
+  int r = a.compare(b);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+int CompareKeyedPaths(const PathKeys& x, const PathKeys& y, int32_t key, bool negate) {
+  int r = 0;
+  size_t i = 0;
+  for (;; ++i) {
+    bool fx = i < x.folders.size(), fy = i < y.folders.size();
+    if (fx && !fy) { r = -1; break; }
+    if (!fx && fy) { r = 1; break; }
+    if (!fx) {
+      if (key != kSortName && (x.hasExtension || y.hasExtension)) {
+        if (!x.hasExtension) { r = -1; break; }
+        if (!y.hasExtension) { r = 1; break; }
+        r = CompareKeys(x.extensionKey, y.extensionKey);
+        if (r != 0) break;
+      }
+      r = CompareKeys(x.finalKey, y.finalKey);
+      break;
+    }
+    auto [xs, xl] = x.folders[i];
+    auto [ys, yl] = y.folders[i];
+    if (xl == yl) {
+      r = CompareKeys(x.folderKeys[i], y.folderKeys[i]);
+    } else {
+      TextView a = TextView(x.path).substr(xs), b = TextView(y.path).substr(ys);
+      size_t span = std::max(xl, yl);
+      r = CompareText(a.substr(0, std::min(span, a.size())), b.substr(0, std::min(span, b.size())), false);
+    }
+    if (r != 0) break;
+  }
+  return negate ? -r : r;
+}
+
 }  // namespace
 
 TextServices& textServices() {
@@ -368,14 +454,76 @@ namespace {
 
 using NodePtr = const MemberNode*;
 
+// The path keys of an entry, made when a comparison first needs them.
+struct LazyKeys {
+  bool ready = false;
+  PathKeys keys;
+};
+
+struct KeyedSort {
+  const SortOrder& order;
+  std::vector<LazyKeys>& keys;
+  KeyCache& cache;
+  const PathKeys& Of(NodePtr node, uint32_t index) const {
+    LazyKeys& k = keys[index];
+    if (!k.ready) {
+      k.keys = MakePathKeys(LineName(node->view()), order.ignorePath, cache);
+      k.ready = true;
+    }
+    return k.keys;
+  }
+};
+
+struct Entry {
+  NodePtr node;
+  uint32_t index;
+  uint64_t primary[2];  // time stamp (date, time), size or sequence, read once
+};
+
+uint64_t PrimaryDate(const TimeKey& t) { return (uint64_t{t.date[0]} << 40) | (uint64_t{t.date[1]} << 20) | t.date[2]; }
+uint64_t PrimaryTime(const TimeKey& t) { return (uint64_t{t.time[0]} << 40) | (uint64_t{t.time[1]} << 20) | t.time[2]; }
+
+void ReadPrimary(Entry& e, int32_t key) {
+  TextView line = e.node->view();
+  if (key == kSortTimeStamp) {
+    TimeKey t = ReadTime(line);
+    e.primary[0] = PrimaryDate(t);
+    e.primary[1] = PrimaryTime(t);
+  } else if (key == kSortSize) {
+    e.primary[0] = ReadGroupedNumber(line);
+  } else {
+    e.primary[0] = ReadGroupedNumber(From(line, kSequenceColumn));
+  }
+}
+
+int ComparePrimary(const Entry& a, const Entry& b) {
+  for (int i = 0; i < 2; ++i)
+    if (a.primary[i] != b.primary[i]) return a.primary[i] < b.primary[i] ? -1 : 1;
+  return 0;
+}
+
+// CompareMembers over entries: primaries read once, path keys made once.
+int CompareEntries(const Entry& a, const Entry& b, const SortOrder& order, const KeyedSort* keyed) {
+  if (order.key == kSortName || order.key == kSortExtension) {
+    if (!keyed) return CompareMembers(a.node->view(), b.node->view(), order);
+    return CompareKeyedPaths(keyed->Of(a.node, a.index), keyed->Of(b.node, b.index), order.key, order.reverse);
+  }
+  int r = ComparePrimary(a, b);
+  if (order.key != kSortTimeStamp && order.key != kSortSize) return order.reverse ? -r : r;
+  if (r != 0) return order.reverse ? -r : r;
+  if (!keyed) return ComparePaths(LineName(a.node->view()), LineName(b.node->view()), order.key, order.ignorePath, false);
+  return CompareKeyedPaths(keyed->Of(a.node, a.index), keyed->Of(b.node, b.index), order.key, false);
+}
+
 struct Sorter {
   const SortOrder& order;
-  NodePtr* buffer;
-  bool Greater(NodePtr a, NodePtr b) const { return CompareMembers(a->view(), b->view(), order) > 0; }
+  const KeyedSort* keyed;
+  Entry* buffer;
+  bool Greater(const Entry& a, const Entry& b) const { return CompareEntries(a, b, order, keyed) > 0; }
 
-  void Insertion(NodePtr* v, size_t start, size_t end) const {
+  void Insertion(Entry* v, size_t start, size_t end) const {
     for (size_t i = start + 1; i < end; ++i) {
-      NodePtr x = v[i];
+      Entry x = v[i];
       size_t j = i;
       while (j > start && Greater(v[j - 1], x)) {
         v[j] = v[j - 1];
@@ -385,7 +533,7 @@ struct Sorter {
     }
   }
 
-  void Merge(NodePtr* v, size_t start, size_t end) const {
+  void Merge(Entry* v, size_t start, size_t end) const {
     if (end - start <= 10) {
       Insertion(v, start, end);
       return;
@@ -405,10 +553,25 @@ struct Sorter {
 
 bool SortLines(std::vector<NodePtr>& nodes, const SortOrder& order) {
   if (nodes.size() < 2) return true;
-  NodePtr* buffer = new (std::nothrow) NodePtr[nodes.size() / 2 + 1];
-  if (!buffer) return false;
-  Sorter{order, buffer}.Merge(nodes.data(), 0, nodes.size());
-  delete[] buffer;
+  try {
+    std::vector<Entry> entries(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      entries[i] = {nodes[i], static_cast<uint32_t>(i), {0, 0}};
+      ReadPrimary(entries[i], order.key);
+    }
+    // With a system sort key each name's key is made once instead of at
+    // every comparison.
+    std::vector<LazyKeys> keys;
+    KeyCache cache;
+    KeyedSort keyedSort{order, keys, cache};
+    bool keyed = textServices().sortKey && order.key >= kSortName && order.key <= kSortSize;
+    if (keyed) keys.resize(nodes.size());
+    std::vector<Entry> buffer(nodes.size() / 2 + 1);
+    Sorter{order, keyed ? &keyedSort : nullptr, buffer.data()}.Merge(entries.data(), 0, entries.size());
+    for (size_t i = 0; i < nodes.size(); ++i) nodes[i] = entries[i].node;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   return true;
 }
 

@@ -47,6 +47,9 @@ struct TextServices {
   // insensitive comparison, otherwise only width is ignored. Negative, zero or
   // positive. Null: a simple built-in order (punctuation, digits, letters).
   int (*compare)(TextView a, TextView b, bool ignoreCase) = nullptr;
+  // The locale's sort key of a text (byte order of keys = order of compare),
+  // so that a sort computes each name's key once. Null: compare each time.
+  std::string (*sortKey)(TextView text, bool ignoreCase) = nullptr;
 };
 TextServices& textServices();
 int CompareText(TextView a, TextView b, bool ignoreCase);

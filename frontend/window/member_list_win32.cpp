@@ -14,6 +14,7 @@
 #include "frontend/shell/interface_texts.h"
 #include "frontend/shell/settings.h"
 #include "frontend/window/main_window.h"
+#include "frontend/window/locale_text.h"
 #include "frontend/window/member_list.h"
 #include "frontend/window/member_text_listing.h"
 
@@ -198,16 +199,21 @@ void ApplyTopLevel(TextView name) {
 class NameMeter {
  public:
   NameMeter() : window_(MainWindow()), dc_(GetDC(window_)) {
-    if (dc_) old_ = SelectObject(dc_, ListFont());
+    if (!dc_) return;
+    old_ = SelectObject(dc_, ListFont());
+    TEXTMETRICW tm{};
+    if (GetTextMetricsW(dc_, &tm)) maxCharWidth_ = tm.tmMaxCharWidth;
   }
   ~NameMeter() {
     if (!dc_) return;
     SelectObject(dc_, old_);
     ReleaseDC(window_, dc_);
   }
-  uint16_t Width(TextView name) const {
+  // The width when it can exceed `widest`; names that cannot are not measured.
+  uint16_t Width(TextView name, uint16_t widest) const {
     SIZE s{};
     TextView last = LastComponent(name);
+    if (maxCharWidth_ > 0 && static_cast<uint64_t>(last.size()) * static_cast<uint64_t>(maxCharWidth_) <= widest) return 0;
     if (!dc_ || !GetTextExtentPoint32W(dc_, reinterpret_cast<const wchar_t*>(last.data()), static_cast<int>(last.size()), &s))
       return 0;
     return static_cast<uint16_t>(std::min<LONG>(s.cx, 0xFFFF));
@@ -217,12 +223,13 @@ class NameMeter {
   HWND window_;
   HDC dc_;
   HGDIOBJ old_ = nullptr;
+  LONG maxCharWidth_ = 0;
 };
 
 bool AppendMember(TextView line, TextView name, uint64_t size, const NameMeter& meter) {
   MemberList& l = memberList();
   if (!l.chain.Append(line)) return false;
-  l.widestName = std::max(l.widestName, meter.Width(name));
+  l.widestName = std::max(l.widestName, meter.Width(name, l.widestName));
   l.largestSize = std::max(l.largestSize, size);
   ++l.memberCount;
   l.totalSize += size;
@@ -259,13 +266,6 @@ bool LocalTime(const FILETIME& utc, MemberTime* out) {
   return true;
 }
 
-int CompareWithLocale(TextView a, TextView b, bool ignoreCase) {
-  int r = CompareStringW(LOCALE_USER_DEFAULT, ignoreCase ? NORM_IGNORECASE : NORM_IGNOREWIDTH,
-                         reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
-                         reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()));
-  return r == 0 ? 0 : r - CSTR_EQUAL;
-}
-
 }  // namespace
 
 MemberList& memberList() {
@@ -284,11 +284,7 @@ void RegisterListingRoutines() {
   r.listUnzipArchive = ListUnzipArchive;
   r.listIshFile = ListIshFile;
   r.resetFolderFilter = ResetFilter;
-  // The locale's comparison and digit grouping for the member lines.
-  textServices().compare = CompareWithLocale;
-  wchar_t sep[8] = {};
-  textServices().thousandsSeparator =
-      GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, sep, 8) > 1 ? Text(AsText(sep)) : Text(u",");
+  InstallLocaleTextServices();
 }
 
 bool ListArchiveMembers(const wchar_t* path) {
@@ -482,6 +478,8 @@ void FillListPage() {
   SetStatusMessage(texts().addingToListBox);
   SetStatusProgress(0);
   SendMessageW(box, WM_SETREDRAW, FALSE, 0);
+  // Room for the page at once instead of growing line by line.
+  SendMessageW(box, LB_INITSTORAGE, n, static_cast<LPARAM>(n) * 100 * sizeof(wchar_t));
   uint32_t index = 0, added = 0;
   for (MemberNode* node = l.chain.head(); node && added < n; node = node->next, ++index) {
     if (index % 100 == 0) PumpMessages();

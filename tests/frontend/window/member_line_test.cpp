@@ -205,6 +205,41 @@ TEST(MemberSort, EveryKeyReverseAndIgnorePath) {
   }
 }
 
+// Ordinal services and their byte keys: the keyed sort must give the same
+// orders as comparing the texts at every step.
+int OrdinalCompare(orvel::TextView a, orvel::TextView b, bool ignoreCase) {
+  std::u16string x(a), y(b);
+  if (ignoreCase)
+    for (auto* t : {&x, &y})
+      for (char16_t& c : *t)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+std::string OrdinalKey(orvel::TextView t, bool ignoreCase) {
+  std::string key;
+  for (char16_t c : t) {
+    if (ignoreCase && c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    key += static_cast<char>(c >> 8);
+    key += static_cast<char>(c & 0xFF);
+  }
+  return key;
+}
+
+TEST(MemberSort, SortKeysGiveTheSameOrders) {
+  orvel::TextServices saved = orvel::textServices();
+  for (int32_t key = orvel::kSortName; key <= orvel::kSortSize; ++key)
+    for (bool reverse : {false, true})
+      for (bool ignorePath : {false, true}) {
+        SCOPED_TRACE(key * 100 + reverse * 10 + ignorePath);
+        orvel::textServices().compare = OrdinalCompare;
+        orvel::textServices().sortKey = nullptr;
+        Names plain = Sorted({key, reverse, ignorePath});
+        orvel::textServices().sortKey = OrdinalKey;
+        EXPECT_EQ(Sorted({key, reverse, ignorePath}), plain);
+      }
+  orvel::textServices() = saved;
+}
+
 TEST(MemberSort, ThirtyThousandAndOneMembersStayStableAndComplete) {
   orvel::MemberChain chain;
   for (uint32_t i = 1; i <= 30001; ++i) {
