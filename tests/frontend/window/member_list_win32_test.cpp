@@ -276,15 +276,18 @@ TEST_F(MemberListTest, DamagedTruncatedAndHugeArchivesEndCleanly) {
   }
 }
 
-TEST_F(MemberListTest, ThirtyThousandAndOneMembersArePaged) {
+std::string ManyMembers(int count) {
   std::string arc;
-  for (int i = 0; i < 30001; ++i) {
+  for (int i = 0; i < count; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "f%05d.txt", i);
     arc += ovtest::StoredLevel0Member(name, 1, "x");
   }
-  arc += '\0';
-  dir_.write(L"many.lzh", arc);
+  return arc + '\0';
+}
+
+TEST_F(MemberListTest, ThirtyThousandAndOneMembersArePaged) {
+  dir_.write(L"many.lzh", ManyMembers(30001));
   ASSERT_TRUE(orvel::OpenArchiveList(dir_.file(L"many.lzh").c_str(), orvel::kOpenInteractive));
   HWND box = orvel::ListBox();
   EXPECT_EQ(SendMessageW(box, LB_GETCOUNT, 0, 0), 30000);
@@ -297,6 +300,17 @@ TEST_F(MemberListTest, ThirtyThousandAndOneMembersArePaged) {
   EXPECT_TRUE(orvel::ListPageKey(VK_UP, true, 0));
   EXPECT_EQ(SendMessageW(box, LB_GETCOUNT, 0, 0), 30000);
   EXPECT_EQ(orvel::memberList().pageStart, 0u);
+}
+
+TEST_F(MemberListTest, AHundredThousandMembersFillFourPages) {
+  dir_.write(L"huge.lzh", ManyMembers(100000));
+  ASSERT_TRUE(orvel::OpenArchiveList(dir_.file(L"huge.lzh").c_str(), orvel::kOpenInteractive));
+  EXPECT_EQ(orvel::memberList().memberCount, 100000u);
+  EXPECT_EQ(StatusText(1), L"100000 files");
+  for (uint32_t page = 1; page < 4; ++page) EXPECT_TRUE(orvel::ListPageKey(VK_NEXT, true, 0));
+  EXPECT_EQ(orvel::memberList().pageStart, 90000u);
+  EXPECT_EQ(SendMessageW(orvel::ListBox(), LB_GETCOUNT, 0, 0), 10000);
+  EXPECT_FALSE(orvel::ListPageKey(VK_NEXT, true, 0));
 }
 
 }  // namespace
