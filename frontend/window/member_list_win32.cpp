@@ -195,41 +195,50 @@ void ApplyTopLevel(TextView name) {
   if (!l.multiTopLevel && TopLevelDiffers(name, &l.topLevelReference)) l.multiTopLevel = true;
 }
 
-// Measures names in the list font.
+// Measures names in the list font. Characters below 256 are summed from
+// their advance widths, read once; other names are measured by the system.
 class NameMeter {
  public:
   NameMeter() : window_(MainWindow()), dc_(GetDC(window_)) {
     if (!dc_) return;
     old_ = SelectObject(dc_, ListFont());
-    TEXTMETRICW tm{};
-    if (GetTextMetricsW(dc_, &tm)) maxCharWidth_ = tm.tmMaxCharWidth;
+    haveWidths_ = GetCharWidth32W(dc_, 0, 255, widths_) != 0;
   }
   ~NameMeter() {
     if (!dc_) return;
     SelectObject(dc_, old_);
     ReleaseDC(window_, dc_);
   }
-  // The width when it can exceed `widest`; names that cannot are not measured.
-  uint16_t Width(TextView name, uint16_t widest) const {
-    SIZE s{};
+  uint16_t Width(TextView name) const {
     TextView last = LastComponent(name);
-    if (maxCharWidth_ > 0 && static_cast<uint64_t>(last.size()) * static_cast<uint64_t>(maxCharWidth_) <= widest) return 0;
-    if (!dc_ || !GetTextExtentPoint32W(dc_, reinterpret_cast<const wchar_t*>(last.data()), static_cast<int>(last.size()), &s))
-      return 0;
-    return static_cast<uint16_t>(std::min<LONG>(s.cx, 0xFFFF));
+    if (!dc_) return 0;
+    uint64_t sum = 0;
+    bool simple = haveWidths_;
+    for (size_t i = 0; simple && i < last.size(); ++i) {
+      if (last[i] >= 256) simple = false;
+      else sum += static_cast<uint64_t>(std::max(widths_[last[i]], 0));
+    }
+    if (!simple) {
+      SIZE s{};
+      if (!GetTextExtentPoint32W(dc_, reinterpret_cast<const wchar_t*>(last.data()), static_cast<int>(last.size()), &s))
+        return 0;
+      sum = static_cast<uint64_t>(std::max<LONG>(s.cx, 0));
+    }
+    return static_cast<uint16_t>(std::min<uint64_t>(sum, 0xFFFF));
   }
 
  private:
   HWND window_;
   HDC dc_;
   HGDIOBJ old_ = nullptr;
-  LONG maxCharWidth_ = 0;
+  bool haveWidths_ = false;
+  INT widths_[256] = {};
 };
 
 bool AppendMember(TextView line, TextView name, uint64_t size, const NameMeter& meter) {
   MemberList& l = memberList();
   if (!l.chain.Append(line)) return false;
-  l.widestName = std::max(l.widestName, meter.Width(name, l.widestName));
+  l.widestName = std::max(l.widestName, meter.Width(name));
   l.largestSize = std::max(l.largestSize, size);
   ++l.memberCount;
   l.totalSize += size;

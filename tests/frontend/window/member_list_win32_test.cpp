@@ -167,6 +167,20 @@ TEST_F(MemberListTest, ListsAnArchiveThroughTheLibrary) {
   EXPECT_EQ(lines[0][23], L'/');
   EXPECT_EQ(orvel::memberList().memberCount, 4u);
   EXPECT_TRUE(orvel::memberList().multiTopLevel);
+  // The widest name part, as the list font draws it.
+  {
+    HDC dc = GetDC(main_);
+    HGDIOBJ old = SelectObject(dc, orvel::ListFont());
+    LONG widest = orvel::kNameColumnMinimum;
+    for (const wchar_t* n : {L"b.txt", L"name with blanks.doc", L"readme.txt", L"\u65e5\u672c\u8a9e.txt"}) {
+      SIZE sz{};
+      GetTextExtentPoint32W(dc, n, static_cast<int>(wcslen(n)), &sz);
+      widest = std::max(widest, sz.cx);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(main_, dc);
+    EXPECT_EQ(orvel::memberList().widestName, widest);
+  }
   EXPECT_TRUE(orvel::memberList().listedByQuery);
   std::wstring folder = dir_.path() + L"\\";
   for (wchar_t& c : folder)
