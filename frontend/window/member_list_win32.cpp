@@ -395,7 +395,8 @@ bool PrescanArchive(const wchar_t* path) {
     ApplyTopLevel(AsText(wname));
     if (wname.empty()) continue;
     named = true;
-    l.pathFlags |= MemberPathFlags(AsText(wname), 1) ;
+    // Only prescanned while the check is on, so its bits always apply.
+    l.pathFlags |= MemberPathFlags(AsText(wname), settings().invalidPathCheck ? settings().invalidPathCheck : 1);
   }
   walk.Close();
   if (named) l.noMembers = false;
