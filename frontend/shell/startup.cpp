@@ -168,19 +168,35 @@ RECT WorkArea() { return CurrentWorkArea(platformInfo().newShell); }
 
 namespace {
 
+bool IsTopLevelDialog(HWND window, LONG style) {
+  wchar_t name[16];
+  return !(style & WS_CHILD) && GetClassNameW(window, name, 16) && std::wcscmp(name, L"#32770") == 0;
+}
+
+constexpr wchar_t kPlacedProp[] = L"OrvelPlaced";
+
+// Dialogs are placed when they are made; message boxes place themselves while
+// they start, so they are placed again when first activated.
 extern "C" __attribute__((force_align_arg_pointer)) LRESULT CALLBACK CenterDialogHook(int code, WPARAM wParam,
                                                                                      LPARAM lParam) {
+  HWND window = reinterpret_cast<HWND>(wParam);
   if (code == HCBT_CREATEWND) {
-    auto* cbt = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
-    CREATESTRUCTW* cs = cbt->lpcs;
-    wchar_t name[16];
-    if (!(cs->style & WS_CHILD) && GetClassNameW(reinterpret_cast<HWND>(wParam), name, 16) &&
-        std::wcscmp(name, L"#32770") == 0 && cs->cx > 0 && cs->cy > 0) {
+    CREATESTRUCTW* cs = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+    if (IsTopLevelDialog(window, cs->style) && cs->cx > 0 && cs->cy > 0) {
       RECT r{cs->x, cs->y, cs->x + cs->cx, cs->y + cs->cy};
       PlaceDialogRect(&r);
       cs->x = r.left;
       cs->y = r.top;
     }
+  } else if (code == HCBT_ACTIVATE && IsTopLevelDialog(window, GetWindowLongW(window, GWL_STYLE)) &&
+             !GetPropW(window, kPlacedProp)) {
+    SetPropW(window, kPlacedProp, reinterpret_cast<HANDLE>(1));
+    RECT r;
+    GetWindowRect(window, &r);
+    PlaceDialogRect(&r);
+    SetWindowPos(window, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  } else if (code == HCBT_DESTROYWND) {
+    RemovePropW(window, kPlacedProp);
   }
   return CallNextHookEx(S().centerHook, code, wParam, lParam);
 }

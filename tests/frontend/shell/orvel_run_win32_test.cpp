@@ -68,8 +68,9 @@ HWND WaitForTitle(DWORD pid, const std::wstring& title, DWORD ms = 20000) {
   return w;
 }
 
-// A message box of that process: its text, answered with the given button.
-std::wstring AnswerBox(DWORD pid, int button, DWORD ms = 20000) {
+// A message box of that process: its text, answered with the given button;
+// where it stood comes back in *where.
+std::wstring AnswerBox(DWORD pid, int button, DWORD ms = 20000, RECT* where = nullptr) {
   DWORD start = GetTickCount();
   while (GetTickCount() - start < ms) {
     HWND box = ovtest::WaitForWindow(pid, L"", 200);
@@ -77,6 +78,7 @@ std::wstring AnswerBox(DWORD pid, int button, DWORD ms = 20000) {
       std::wstring text;
       for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
         if (ovtest::WindowClass(c) == L"Static" && ovtest::WindowText(c).size() > text.size()) text = ovtest::WindowText(c);
+      if (where) GetWindowRect(box, where);
       PostMessageW(box, WM_COMMAND, button, 0);
       return ovtest::WindowText(box) + L"|" + text;
     }
@@ -124,7 +126,8 @@ TEST(OrvelRun, AsksToAddAFileThatIsNoArchive) {
     if (japanese) hive.SetDword(L"LanguageMode", 1);
     Program p;
     ASSERT_TRUE(p.Start(L"\"" + dir.file(L"notes.txt") + L"\""));
-    std::wstring box = AnswerBox(p.pi.dwProcessId, IDNO);
+    RECT boxRect{};
+    std::wstring box = AnswerBox(p.pi.dwProcessId, IDNO, 20000, &boxRect);
     if (japanese)
       EXPECT_EQ(box, L"Orvel \u8ffd\u52a0\u306e\u78ba\u8a8d|\"notes.txt\" \u306f\u66f8\u5eab\u3067\u306f\u3042\u308a\u307e"
                      L"\u305b\u3093\u3002\r\n\u3053\u306e\u30d5\u30a1\u30a4\u30eb\u3092\u66f8\u5eab\u306b\u8ffd\u52a0"
@@ -133,6 +136,11 @@ TEST(OrvelRun, AsksToAddAFileThatIsNoArchive) {
       EXPECT_EQ(box, L"Orvel Adding comfirmation|\"notes.txt\" is not archives.\r\nadd the file?");
     HWND main = WaitForTitle(p.pi.dwProcessId, L"Orvel - No File");
     ASSERT_NE(main, nullptr);
+    // Every box is centred over the main window (kept inside the work area).
+    RECT mainRect;
+    GetWindowRect(main, &mainRect);
+    EXPECT_NEAR((boxRect.left + boxRect.right) / 2, (mainRect.left + mainRect.right) / 2, 2);
+    EXPECT_NEAR((boxRect.top + boxRect.bottom) / 2, (mainRect.top + mainRect.bottom) / 2, 2);
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(p.Wait(), 0);
   }
