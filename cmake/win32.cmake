@@ -104,7 +104,8 @@ target_link_libraries(ov_win32_tests PRIVATE version ole32 comctl32)
 # test process too (everything of the program but its entry point).
 file(GLOB OV_FRONTEND_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontend/window/*.cpp)
 target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_WINDOW_SOURCES} ${OV_FRONTEND_CORE_SOURCES}
-               ${CMAKE_SOURCE_DIR}/frontend/shell/dialog_templates_win32.cpp)
+               ${CMAKE_SOURCE_DIR}/frontend/shell/dialog_templates_win32.cpp
+               ${CMAKE_SOURCE_DIR}/resources/orvel_dialogs.rc)
 target_link_libraries(ov_win32_tests PRIVATE comdlg32)
 
 # Test fixtures only, never shipped: stand-ins for the outside archiver
