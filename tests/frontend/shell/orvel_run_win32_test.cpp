@@ -165,6 +165,42 @@ TEST(OrvelRun, SecondStartHandsItsArchiveToTheRunningCopy) {
   EXPECT_EQ(first.Wait(), 0);
 }
 
+// "Left" of the main window as stored for some work-area size, or -1.
+long StoredLeft() {
+  HKEY window;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, (std::wstring(kOrvelKey) + L"\\Window").c_str(), 0, KEY_READ, &window) != 0)
+    return -1;
+  long left = -1;
+  wchar_t sub[64];
+  for (DWORD i = 0; left < 0; ++i) {
+    DWORD len = 64;
+    if (RegEnumKeyExW(window, i, sub, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(window, sub, L"Left", RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS) left = value;
+  }
+  RegCloseKey(window);
+  return left;
+}
+
+TEST(OrvelRun, TheLastCopyToCloseStoresTheSettings) {
+  RealUserHive hive;
+  Program first, second;
+  ASSERT_TRUE(first.Start(L""));
+  HWND a = WaitForTitle(first.pi.dwProcessId, L"Orvel - No File");
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(second.Start(L""));
+  HWND b = WaitForTitle(second.pi.dwProcessId, L"Orvel - No File");
+  ASSERT_NE(b, nullptr);
+  SetWindowPos(a, nullptr, 222, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(b, nullptr, 333, 160, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PostMessageW(a, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_EQ(StoredLeft(), -1);
+  PostMessageW(b, WM_CLOSE, 0, 0);
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_EQ(StoredLeft(), 333);
+}
+
 TEST(OrvelRun, EndsWithOneWithoutAnyArchiverLibrary) {
   RealUserHive hive;
   ovtest::TempDir dir;
