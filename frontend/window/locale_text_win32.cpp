@@ -8,8 +8,14 @@
 namespace orvel {
 namespace {
 
+// Resolved once: the same locale every call would look up.
+LCID UserLocale() {
+  static const LCID locale = GetUserDefaultLCID();
+  return locale;
+}
+
 int CompareWithLocale(TextView a, TextView b, bool ignoreCase) {
-  int r = CompareStringW(LOCALE_USER_DEFAULT, ignoreCase ? NORM_IGNORECASE : NORM_IGNOREWIDTH,
+  int r = CompareStringW(UserLocale(), ignoreCase ? NORM_IGNORECASE : NORM_IGNOREWIDTH,
                          reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
                          reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()));
   return r == 0 ? 0 : r - CSTR_EQUAL;
@@ -22,15 +28,15 @@ std::string SortKeyWithLocale(TextView text, bool ignoreCase) {
   const int length = static_cast<int>(text.size());
   // One call for the usual short names; the size is asked only for long ones.
   char buffer[512];
-  int n = LCMapStringW(LOCALE_USER_DEFAULT, flags, src, length, reinterpret_cast<wchar_t*>(buffer), sizeof buffer);
+  int n = LCMapStringW(UserLocale(), flags, src, length, reinterpret_cast<wchar_t*>(buffer), sizeof buffer);
   std::string key;
   if (n > 0) {
     key.assign(buffer, static_cast<size_t>(n));
   } else {
-    n = LCMapStringW(LOCALE_USER_DEFAULT, flags, src, length, nullptr, 0);
+    n = LCMapStringW(UserLocale(), flags, src, length, nullptr, 0);
     if (n <= 0) return key;
     key.assign(static_cast<size_t>(n), '\0');
-    LCMapStringW(LOCALE_USER_DEFAULT, flags, src, length, reinterpret_cast<wchar_t*>(key.data()), n);
+    LCMapStringW(UserLocale(), flags, src, length, reinterpret_cast<wchar_t*>(key.data()), n);
   }
   if (!key.empty() && key.back() == '\0') key.pop_back();
   return key;
@@ -43,7 +49,7 @@ void InstallLocaleTextServices() {
   textServices().sortKey = SortKeyWithLocale;
   wchar_t sep[8] = {};
   // "." and "," when the locale cannot say.
-  textServices().thousandsSeparator = GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, sep, 8) > 1
+  textServices().thousandsSeparator = GetLocaleInfoW(UserLocale(), LOCALE_STHOUSAND, sep, 8) > 1
                                           ? Text(reinterpret_cast<const char16_t*>(sep))
                                           : Text(u",");
 }
