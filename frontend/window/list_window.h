@@ -10,5 +10,7 @@ inline constexpr int kListBoxId = 512;
 
 bool RegisterListWindowClass(HINSTANCE instance);
 HWND CreateListMainWindow(HWND mainWindow);
+// Adds a line at the end of the list box, straight to the list box's own procedure.
+void AddListLine(const wchar_t* line);
 
 }  // namespace orvel

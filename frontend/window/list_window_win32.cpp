@@ -142,6 +142,10 @@ HWND CreateListMainWindow(HWND mainWindow) {
 }
 
 HWND ListBox() { return S().box; }
+
+void AddListLine(const wchar_t* line) {
+  if (S().box && S().boxProc) CallWindowProcW(S().boxProc, S().box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+}
 HFONT ListFont() { return S().font ? S().font : static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT)); }
 
 }  // namespace orvel

@@ -14,6 +14,7 @@
 #include "frontend/shell/interface_texts.h"
 #include "frontend/shell/settings.h"
 #include "frontend/window/main_window.h"
+#include "frontend/window/list_window.h"
 #include "frontend/window/locale_text.h"
 #include "frontend/window/member_list.h"
 #include "frontend/window/member_text_listing.h"
@@ -494,7 +495,7 @@ void FillListPage() {
   for (MemberNode* node = l.chain.head(); node && added < n; node = node->next, ++index) {
     if (index % 100 == 0) PumpMessages();
     if (index < l.pageStart) continue;
-    SendMessageW(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(node->line));
+    AddListLine(reinterpret_cast<const wchar_t*>(node->line));
     if (++added % step == 0) SetStatusProgress(static_cast<int>(uint64_t{added} * 100 / n));
   }
   SendMessageW(box, WM_SETREDRAW, TRUE, 0);
