@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frontend/drivers/driver_fixture.h"
+#include "frontend/drivers/driver_choice.h"
 #include "frontend/shell/interface_texts.h"
 #include "frontend/shell/platform_info.h"
 #include "frontend/window/list_window.h"
@@ -219,6 +220,33 @@ TEST_F(MemberListTest, ListsAnArchiveThroughTheLibrary) {
   EXPECT_EQ(StatusText(1), L"4 \u30d5\u30a1\u30a4\u30eb");
   RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   SaveWindowPicture(main_, L"orvel-main-list-japanese.bmp");
+}
+
+TEST_F(MemberListTest, ZipLibraryListedFromItsVerboseText) {
+  UseScenario(L"mixed");
+  orvel::settings().use7ZipForZip = 0;
+  Recreate();
+  ASSERT_NE(orvel::ProbeDrivers(orvel::kAllSlots), 0);
+  ASSERT_TRUE(orvel::SelectDriver(orvel::kSlotZip));
+  dir_.write(L"listing.txt",
+             "Archive:  x.zip\r\n"
+             " Length   Method    Size  Ratio   Date   Time   CRC-32    Name\r\n"
+             " --------  ------  ------- -----   ----   ----   ------    ----\r\n"
+             "     1000  Defl:N      450  55%  05-12-31 12:34  1234abcd  dir/name with blanks.txt\r\n"
+             "        0  Stored        0   0%  95-12-31 01:02  00000000  dir/\r\n"
+             "       10  Stored       10   0%  95-12-31 01:02  00000000  a\r\n"
+             " --------          -------  ---                            -------\r\n");
+  SetEnvironmentVariableW(L"OV_FAKE_UNZIP32_OUTPUT", dir_.file(L"listing.txt").c_str());
+  bool listed = orvel::ListArchiveByText(L"x.zip");
+  SetEnvironmentVariableW(L"OV_FAKE_UNZIP32_OUTPUT", nullptr);
+  ASSERT_TRUE(listed);
+  EXPECT_FALSE(orvel::memberList().listedByQuery);
+  std::vector<std::wstring> lines = ListLines();
+  ASSERT_EQ(lines.size(), 2u);  // the directory entry is not listed
+  // Folders first; the directory entry takes no sequence number.
+  EXPECT_EQ(lines[0], L"             1,000 2005/12/31 12:34     45.0% Defl:N                   1 ---w-  dir/name with blanks.txt");
+  EXPECT_EQ(lines[1], L"                10 1995/12/31 01:02    100.0% Stored                   2 ---w-  a");
+  EXPECT_NE(ovtest::FakeCalls(L"unzip32.dll").find("Command"), std::string::npos);
 }
 
 TEST_F(MemberListTest, FilesThatAreNoArchives) {
