@@ -144,6 +144,8 @@ ov_fake_archiver_dll(mixed cab32.dll Cab CAB32 FAKE_VERSION=98 FAKE_MAGIC="MSCF"
 ov_fake_archiver_dll(zipwriter unzip32.dll UnZip UNZIP32 FAKE_VERSION=542 FAKE_MAGIC="PK" FAKE_NARROW_ONLY)
 ov_fake_archiver_dll(zipwriter ovzip32.dll Unzip OVZIP32 FAKE_VERSION=120 FAKE_MAGIC="PK" FAKE_NARROW_ONLY
                      FAKE_ZIP_WRITER)
+# The ISH library with its file list.
+ov_fake_archiver_dll(ish ish32.dll Ish ISH32 FAKE_VERSION=50 FAKE_MAGIC="ISH" FAKE_NARROW_ONLY FAKE_ISH)
 # ---- end of Orvel's driver layer block ----
 
 # Listing benchmark of the query interface: run under Wine by

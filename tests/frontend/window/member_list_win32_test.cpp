@@ -249,6 +249,36 @@ TEST_F(MemberListTest, ZipLibraryListedFromItsVerboseText) {
   EXPECT_NE(ovtest::FakeCalls(L"unzip32.dll").find("Command"), std::string::npos);
 }
 
+TEST_F(MemberListTest, IshFilesListedFromTheLibrarysFileList) {
+  UseScenario(L"ish");
+  Recreate();
+  ASSERT_NE(orvel::ProbeDrivers(orvel::kAllSlots), 0);
+  ASSERT_TRUE(orvel::SelectDriver(orvel::kSlotIsh));
+  dir_.write(L"list.txt",
+             "ish file list\r\n"
+             "----------\r\n"
+             "dir/a.txt   extra\r\n"
+             "            1234  105-12-31 12:34:56\r\n"
+             "old.doc\r\n"
+             "            77  95-01-02 01:02:03\r\n"
+             "----------\r\n");
+  SetEnvironmentVariableW(L"OV_FAKE_ISH32_OUTPUT", dir_.file(L"list.txt").c_str());
+  bool listed = orvel::ListIshFile(L"x.ish");
+  SetEnvironmentVariableW(L"OV_FAKE_ISH32_OUTPUT", nullptr);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(ListLines(), (std::vector<std::wstring>{
+                             L"             1,234 2005/12/31 12:34:56        -Ish-                    1 ---w-  dir\\a.txt",
+                             L"                77 1995/01/02 01:02:03        -Ish-                    2 ---w-  old.doc"}));
+  // A failing file list: the specified message, no list.
+  SetEnvironmentVariableW(L"OV_FAKE_ISH32_OUTPUT", dir_.file(L"missing.txt").c_str());
+  ovtest::MessageBoxCatcher catcher;
+  EXPECT_FALSE(orvel::ListIshFile(L"x.ish"));
+  SetEnvironmentVariableW(L"OV_FAKE_ISH32_OUTPUT", nullptr);
+  ASSERT_EQ(catcher.boxes.size(), 1u);
+  EXPECT_EQ(catcher.boxes[0].text, L"Could not get data in archives.");
+  EXPECT_EQ(orvel::memberList().memberCount, 0u);
+}
+
 TEST_F(MemberListTest, FilesThatAreNoArchives) {
   dir_.write(L"notes.txt", "just some text, no archive at all");
   std::wstring path = dir_.file(L"notes.txt");

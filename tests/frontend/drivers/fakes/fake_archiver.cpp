@@ -104,10 +104,9 @@ EXPORT WORD WINAPI FN(GetVersion)() { return EnvNumber("VERSION", FAKE_VERSION);
 EXPORT WORD WINAPI FN(GetSubVersion)() { return EnvNumber("SUBVERSION", FAKE_SUBVERSION); }
 #endif
 
-// The command's output: the file named by OV_FAKE_<TAG>_OUTPUT when set
-// (a listing a test wants the front end to read), else nothing.
-EXPORT int WINAPI FAKE_PREFIX(HWND, LPCSTR, LPSTR output, DWORD size) {
-  Log("Command");
+// A text output: the file named by OV_FAKE_<TAG>_OUTPUT when set (a listing
+// a test wants the front end to read), else nothing.
+int WriteOutput(LPSTR output, DWORD size) {
   if (!output || !size) return 0;
   output[0] = 0;
   char name[96], file[MAX_PATH];
@@ -122,6 +121,18 @@ EXPORT int WINAPI FAKE_PREFIX(HWND, LPCSTR, LPSTR output, DWORD size) {
   CloseHandle(h);
   return 0;
 }
+
+EXPORT int WINAPI FAKE_PREFIX(HWND, LPCSTR, LPSTR output, DWORD size) {
+  Log("Command");
+  return WriteOutput(output, size);
+}
+
+#ifdef FAKE_ISH
+EXPORT int WINAPI IshFileList(LPCSTR, LPSTR output, DWORD size) {
+  Log("IshFileList");
+  return WriteOutput(output, size);
+}
+#endif
 EXPORT BOOL WINAPI FN(CheckArchive)(LPCSTR path, int mode) {
   Log(mode ? "CheckArchive(mode)" : "CheckArchive");
   std::string head = HeadA(path);
