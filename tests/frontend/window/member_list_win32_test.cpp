@@ -145,7 +145,21 @@ class MemberListTest : public ovtest::DriverLayerTest {
     EXPECT_EQ(dll.RunW(L"a -gm1 -r -x " + arc + L" " + dir_.file(L"src") + L"\\ *.*", &log), 0) << ovtest::Utf8(log);
     return arc;
   }
-  void Pump() { orvel::PumpMessages(); }
+  // Binds the slot of a fake library whose text output (command or file
+  // list) is `output`, and runs a text listing with it.
+  bool ListThroughFake(const wchar_t* scenario, int slot, const wchar_t* outputVariable, const std::string& output,
+                       bool (*list)(const wchar_t*), const wchar_t* archive) {
+    UseScenario(scenario);
+    Recreate();
+    EXPECT_NE(orvel::ProbeDrivers(orvel::kAllSlots), 0);
+    EXPECT_TRUE(orvel::SelectDriver(slot));
+    dir_.write(L"output.txt", output);
+    SetEnvironmentVariableW(outputVariable, output.empty() ? dir_.file(L"missing.txt").c_str()
+                                                           : dir_.file(L"output.txt").c_str());
+    bool listed = list(archive);
+    SetEnvironmentVariableW(outputVariable, nullptr);
+    return listed;
+  }
 
   HWND main_ = nullptr;
   ovtest::TempDir dir_;
@@ -223,23 +237,17 @@ TEST_F(MemberListTest, ListsAnArchiveThroughTheLibrary) {
 }
 
 TEST_F(MemberListTest, ZipLibraryListedFromItsVerboseText) {
-  UseScenario(L"mixed");
   orvel::settings().use7ZipForZip = 0;
-  Recreate();
-  ASSERT_NE(orvel::ProbeDrivers(orvel::kAllSlots), 0);
-  ASSERT_TRUE(orvel::SelectDriver(orvel::kSlotZip));
-  dir_.write(L"listing.txt",
+  const std::string listing =
              "Archive:  x.zip\r\n"
              " Length   Method    Size  Ratio   Date   Time   CRC-32    Name\r\n"
              " --------  ------  ------- -----   ----   ----   ------    ----\r\n"
              "     1000  Defl:N      450  55%  05-12-31 12:34  1234abcd  dir/name with blanks.txt\r\n"
              "        0  Stored        0   0%  95-12-31 01:02  00000000  dir/\r\n"
              "       10  Stored       10   0%  95-12-31 01:02  00000000  a\r\n"
-             " --------          -------  ---                            -------\r\n");
-  SetEnvironmentVariableW(L"OV_FAKE_UNZIP32_OUTPUT", dir_.file(L"listing.txt").c_str());
-  bool listed = orvel::ListArchiveByText(L"x.zip");
-  SetEnvironmentVariableW(L"OV_FAKE_UNZIP32_OUTPUT", nullptr);
-  ASSERT_TRUE(listed);
+             " --------          -------  ---                            -------\r\n";
+  ASSERT_TRUE(ListThroughFake(L"mixed", orvel::kSlotZip, L"OV_FAKE_UNZIP32_OUTPUT", listing, orvel::ListArchiveByText,
+                              L"x.zip"));
   EXPECT_FALSE(orvel::memberList().listedByQuery);
   std::vector<std::wstring> lines = ListLines();
   ASSERT_EQ(lines.size(), 2u);  // the directory entry is not listed
@@ -250,30 +258,21 @@ TEST_F(MemberListTest, ZipLibraryListedFromItsVerboseText) {
 }
 
 TEST_F(MemberListTest, IshFilesListedFromTheLibrarysFileList) {
-  UseScenario(L"ish");
-  Recreate();
-  ASSERT_NE(orvel::ProbeDrivers(orvel::kAllSlots), 0);
-  ASSERT_TRUE(orvel::SelectDriver(orvel::kSlotIsh));
-  dir_.write(L"list.txt",
+  const std::string list =
              "ish file list\r\n"
              "----------\r\n"
              "dir/a.txt   extra\r\n"
              "            1234  105-12-31 12:34:56\r\n"
              "old.doc\r\n"
              "            77  95-01-02 01:02:03\r\n"
-             "----------\r\n");
-  SetEnvironmentVariableW(L"OV_FAKE_ISH32_OUTPUT", dir_.file(L"list.txt").c_str());
-  bool listed = orvel::ListIshFile(L"x.ish");
-  SetEnvironmentVariableW(L"OV_FAKE_ISH32_OUTPUT", nullptr);
-  ASSERT_TRUE(listed);
+             "----------\r\n";
+  ASSERT_TRUE(ListThroughFake(L"ish", orvel::kSlotIsh, L"OV_FAKE_ISH32_OUTPUT", list, orvel::ListIshFile, L"x.ish"));
   EXPECT_EQ(ListLines(), (std::vector<std::wstring>{
                              L"             1,234 2005/12/31 12:34:56        -Ish-                    1 ---w-  dir\\a.txt",
                              L"                77 1995/01/02 01:02:03        -Ish-                    2 ---w-  old.doc"}));
-  // A failing file list: the specified message, no list.
-  SetEnvironmentVariableW(L"OV_FAKE_ISH32_OUTPUT", dir_.file(L"missing.txt").c_str());
+  // A failing file list (the fake's output file is missing): the specified message, no list.
   ovtest::MessageBoxCatcher catcher;
-  EXPECT_FALSE(orvel::ListIshFile(L"x.ish"));
-  SetEnvironmentVariableW(L"OV_FAKE_ISH32_OUTPUT", nullptr);
+  EXPECT_FALSE(ListThroughFake(L"ish", orvel::kSlotIsh, L"OV_FAKE_ISH32_OUTPUT", "", orvel::ListIshFile, L"x.ish"));
   ASSERT_EQ(catcher.boxes.size(), 1u);
   EXPECT_EQ(catcher.boxes[0].text, L"Could not get data in archives.");
   EXPECT_EQ(orvel::memberList().memberCount, 0u);
