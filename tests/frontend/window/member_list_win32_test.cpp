@@ -236,6 +236,27 @@ TEST_F(MemberListTest, ListsAnArchiveThroughTheLibrary) {
   SaveWindowPicture(main_, L"orvel-main-list-japanese.bmp");
 }
 
+TEST_F(MemberListTest, PathHeaderTogglesTheFolderFilter) {
+  std::wstring arc = Pack({{L"top.txt", "t"}, {L"dir\\b.txt", "b"}, {L"dir\\c.txt", "c"}});
+  ASSERT_TRUE(orvel::OpenArchiveList(arc.c_str(), orvel::kOpenInteractive));
+  ASSERT_EQ(ListNames().size(), 3u);
+  HWND box = orvel::ListBox();
+  SendMessageW(box, LB_SETSEL, TRUE, 0);  // dir/b.txt, folders first
+  orvel::HeaderSortClick(6);
+  EXPECT_TRUE(orvel::memberList().filterActive);
+  EXPECT_EQ(orvel::memberList().filter, L"dir/*.*");
+  EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"dir/b.txt", L"dir/c.txt"}));
+  // The same folder again turns the filter off.
+  SendMessageW(box, LB_SETSEL, TRUE, 0);
+  orvel::HeaderSortClick(6);
+  EXPECT_FALSE(orvel::memberList().filterActive);
+  EXPECT_EQ(ListNames().size(), 3u);
+  // Any open that is no reload starts without a filter.
+  orvel::SetListFilter(L"dir/");
+  ASSERT_TRUE(orvel::OpenArchiveList(arc.c_str(), orvel::kOpenInteractive));
+  EXPECT_FALSE(orvel::memberList().filterActive);
+}
+
 TEST_F(MemberListTest, ZipLibraryListedFromItsVerboseText) {
   orvel::settings().use7ZipForZip = 0;
   const std::string listing =
