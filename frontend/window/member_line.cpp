@@ -592,6 +592,18 @@ bool MemberChain::Sort(const SortOrder& order) {
   return sorted;
 }
 
+bool SortByCommand(int32_t key, SortOrder* order) {
+  if (order->key == key) return false;
+  order->key = key;
+  return true;
+}
+
+bool DontSortCommand(SortOrder* order) {
+  if (order->key == kSortNone) return false;
+  order->key = kSortNone;
+  return true;
+}
+
 bool HeaderSortStep(int column, SortOrder* o) {
   switch (column) {
     case 1:

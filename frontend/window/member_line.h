@@ -120,6 +120,13 @@ class MemberChain {
 // Sorts an array of lines in place, stable.
 bool SortLines(std::vector<const MemberNode*>& nodes, const SortOrder& order);
 
+// --- Sort commands: the toggle of key K makes K the key, or none when K is
+// the key already; the reverse flag stays. "Sort by ..." runs the toggle only
+// when K is not the key; "Don't sort" runs the current key's toggle. False
+// when nothing changes.
+bool SortByCommand(int32_t key, SortOrder* order);
+bool DontSortCommand(SortOrder* order);
+
 // --- Header clicks on the six columns (1 name ... 6 path): the new key and
 // reverse flag; false when the click changes no sort order.
 bool HeaderSortStep(int column, SortOrder* order);

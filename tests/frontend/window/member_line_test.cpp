@@ -282,6 +282,17 @@ TEST(MemberSort, HeaderClicksCycle) {
   EXPECT_FALSE(orvel::HeaderSortStep(5, &o));
 }
 
+TEST(MemberSort, SortCommands) {
+  SortOrder o{orvel::kSortName, true, false};
+  EXPECT_FALSE(orvel::SortByCommand(orvel::kSortName, &o));
+  EXPECT_TRUE(orvel::SortByCommand(orvel::kSortSize, &o));
+  EXPECT_EQ(o.key, orvel::kSortSize);
+  EXPECT_TRUE(o.reverse);  // the reverse flag stays
+  EXPECT_TRUE(orvel::DontSortCommand(&o));
+  EXPECT_EQ(o.key, orvel::kSortNone);
+  EXPECT_FALSE(orvel::DontSortCommand(&o));
+}
+
 TEST(FolderFilter, SetsAndTogglesTheFolder) {
   struct Case {
     const char16_t* folder;
