@@ -60,6 +60,9 @@ void SetListFont(HWND listWindow, HFONT font);
 void SetListColumnFigures(HWND listWindow, int widestName, const std::wstring& largestSizeText);
 // Replaces the page shown by these lines.
 void ShowListLines(HWND listWindow, const std::vector<std::wstring>& lines);
+// Adds one line at the end, straight to the list box's own procedure (a page
+// of 30,000 lines is filled this way).
+void AddListLine(HWND listWindow, const wchar_t* line);
 // Paint switches: the folder filter's blue path, names in lower case.
 void SetListFilterActive(HWND listWindow, bool active);
 void SetListToLower(HWND listWindow, bool toLower);

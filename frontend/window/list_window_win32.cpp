@@ -629,6 +629,11 @@ void ShowListLines(HWND listWindow, const std::vector<std::wstring>& lines) {
   InvalidateRect(box, nullptr, TRUE);
 }
 
+void AddListLine(HWND listWindow, const wchar_t* line) {
+  ListRecord& r = *Record(listWindow);
+  CallWindowProcW(r.listBoxProc, r.listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+}
+
 void SetListFilterActive(HWND listWindow, bool active) {
   Record(listWindow)->filterActive = active;
   InvalidateRect(Record(listWindow)->listBox, nullptr, FALSE);
