@@ -35,7 +35,6 @@ struct StartupState {
   StartupArguments args;
   std::wstring workDirectory;  // ends with '\'
   HHOOK centerHook = nullptr;
-  HACCEL accelerators = nullptr;
   bool ended = false;
 };
 
@@ -277,22 +276,13 @@ bool RemoveTree(const std::wstring& dir) {
 
 // --- Opening what the command line named.
 
-void PushRecentArchive(const std::wstring& path) {
-  RecentList& list = recentLists().archives;
-  auto same = std::find_if(list.begin(), list.end(),
-                           [&](const std::wstring& e) { return !e.empty() && _wcsicmp(e.c_str(), path.c_str()) == 0; });
-  auto end = same != list.end() ? same : list.end() - 1;
-  std::move_backward(list.begin(), end, end + 1);
-  list[0] = path.substr(0, kRecentEntryChars - 1);
-}
-
 void OpenCommandLineArchive() {
   StartupArguments& a = S().args;
   if (a.archive.empty()) return;  // a new unnamed archive comes with the adding operations
   std::wstring path = CleanArchivePath(a.archive);
   int mode = a.addingMode ? kOpenReload : (a.directMode ? kOpenInteractive : kOpenQuiet);
   if (OpenArchiveList(path.c_str(), mode)) {
-    PushRecentArchive(memberList().archivePath);
+    AddArchiveToRecentList(memberList().archivePath);
     if (settings().useParameterHistory) {
       std::wstring dir = memberList().archivePath.substr(0, memberList().archivePath.find_last_of(L"\\/") + 1);
       wcsncpy(settings().openDir, dir.c_str(), kPathSettingChars - 1);
@@ -371,7 +361,7 @@ int MessageLoop() {
   for (;;) {
     BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r == 0 || r == -1) break;
-    if (S().accelerators && TranslateAcceleratorW(MainWindow(), S().accelerators, &msg)) continue;
+    if (TranslateMainMessage(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
@@ -440,7 +430,7 @@ int RunStartup(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand) {
     ReleaseAll();
     return 2;
   }
-  s.accelerators = LoadAcceleratorsW(instance, L"ACCKEY1");
+  SetMainAccelerators(LoadAcceleratorsW(instance, L"ACCKEY1"));
   if (!platformInfo().win32s) s.centerHook = SetWindowsHookExW(WH_CBT, CenterDialogHook, nullptr, GetCurrentThreadId());
   WindowPlacementValues place = StartPlacement(runningCopy);
   SetEndProgramHandler(EndProgram);

@@ -43,6 +43,7 @@ struct ListWindowOptions {
   int stripWidth = 14;
   HFONT font = nullptr;
   HIMAGELIST sortArrows = nullptr;  // the common header's arrows (4.70 and later); the caller owns it
+  const wchar_t* const* titles = nullptr;  // the six column titles of the interface language
 };
 
 // The arrows of the bitmap "starrow" (10 wide, mask colour 0xC0C0C0).

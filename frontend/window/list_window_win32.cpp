@@ -376,6 +376,9 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW& cs) {
   const auto& options = *static_cast<const ListWindowOptions*>(cs.lpCreateParams);
   r.font = options.font;
   r.stripWidth = options.stripWidth;
+  if (options.titles)
+    for (int i = 0; i < kColumnCount; ++i)
+      if (options.titles[i]) r.figures.titles[i] = reinterpret_cast<const char16_t*>(options.titles[i]);
   Measure(window, r);
   r.header = CreateHeader(window, cs.hInstance, options.commonHeader);
   r.listBox = CreateWindowExW(0, L"LISTBOX", L"",

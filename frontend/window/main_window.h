@@ -3,6 +3,10 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
+#include "frontend/window/command_table.h"
+
 namespace orvel {
 
 inline constexpr wchar_t kMainWindowClass[] = L"OrvelWind";
@@ -13,6 +17,19 @@ inline constexpr int kStatusBarId = 520;
 bool RegisterMainWindowClass(HINSTANCE instance, const wchar_t* menuName);
 HWND CreateMainWindow(HINSTANCE instance, int x, int y, int width, int height);
 
+// What a command of the command table does; the operations plug theirs in.
+// An action without a handler is grayed in menu and toolbar.
+using CommandHandler = void (*)(HWND window, const CommandEntry& entry);
+void SetCommandHandler(CommandAction action, CommandHandler handler);
+
+// The module the toolbar bitmaps and sort arrows come from (the instance
+// when none is set).
+void SetWindowResources(HMODULE resources);
+// "ACCKEY1": translated by the message loop and the message pump.
+void SetMainAccelerators(HACCEL accelerators);
+// True when msg was an accelerator of the main window (it is then handled).
+bool TranslateMainMessage(MSG& msg);
+
 HWND MainWindow();
 HWND ListBox();
 HFONT ListFont();
@@ -21,6 +38,9 @@ HFONT InterfaceFont();
 
 // The title for an archive path, or "Orvel - No File" for null.
 void SetArchiveTitle(const wchar_t* archivePath);
+// Puts an archive at the top of the recent list and rebuilds the File menu.
+void AddArchiveToRecentList(const std::wstring& path);
+void RebuildRecentMenu();
 // Brings the main window to the front while "CauseForeground" is on.
 void CauseForeground();
 // Dispatches pending messages (accelerators and the modeless dialog included).

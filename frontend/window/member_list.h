@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frontend/window/member_line.h"
 
@@ -64,6 +65,8 @@ void FillListPage();
 bool ListPageKey(UINT key, bool control, int caret);
 void HeaderSortClick(int column);
 bool SetListFilter(const wchar_t* folder);
+// The selected lines of the page in list order.
+std::vector<std::wstring> SelectedListLines();
 void UpdateSelectionTotals();
 // The status bar's normal text from the totals.
 void RefreshStatusTotals();

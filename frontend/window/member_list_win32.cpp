@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/drivers/driver_choice.h"
@@ -558,23 +559,26 @@ bool SetListFilter(const wchar_t* folder) {
   return f.active;
 }
 
-void UpdateSelectionTotals() {
-  MemberList& l = memberList();
+std::vector<std::wstring> SelectedListLines() {
+  std::vector<std::wstring> lines;
   HWND box = ListBox();
-  int64_t sum = 0;
-  if (box) {
-    LRESULT count = SendMessageW(box, LB_GETCOUNT, 0, 0);
-    std::wstring line;
-    for (LRESULT i = 0; i < count; ++i) {
-      if (SendMessageW(box, LB_GETSEL, i, 0) <= 0) continue;
-      LRESULT len = SendMessageW(box, LB_GETTEXTLEN, i, 0);
-      if (len <= 0) continue;
-      line.assign(static_cast<size_t>(len) + 1, L'\0');
-      SendMessageW(box, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()));
-      sum += LineSignedSize(AsText(line.c_str()));
-    }
+  LRESULT count = box ? SendMessageW(box, LB_GETCOUNT, 0, 0) : 0;
+  for (LRESULT i = 0; i < count; ++i) {
+    if (SendMessageW(box, LB_GETSEL, i, 0) <= 0) continue;
+    LRESULT len = SendMessageW(box, LB_GETTEXTLEN, i, 0);
+    if (len <= 0) continue;
+    std::wstring line(static_cast<size_t>(len) + 1, L'\0');
+    SendMessageW(box, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()));
+    line.resize(static_cast<size_t>(len));
+    lines.push_back(std::move(line));
   }
-  l.selectedSize = static_cast<uint64_t>(sum);
+  return lines;
+}
+
+void UpdateSelectionTotals() {
+  int64_t sum = 0;
+  for (const std::wstring& line : SelectedListLines()) sum += LineSignedSize(AsText(line));
+  memberList().selectedSize = static_cast<uint64_t>(sum);
   RefreshStatusTotals();
 }
 
