@@ -201,6 +201,45 @@ TEST(OrvelRun, TheLastCopyToCloseStoresTheSettings) {
   EXPECT_EQ(StoredLeft(), 333);
 }
 
+// A stored value of the "Settings" section, or -1.
+long StoredSetting(const wchar_t* name) {
+  DWORD value = 0, size = sizeof value;
+  if (RegGetValueW(HKEY_CURRENT_USER, (std::wstring(kOrvelKey) + L"\\Settings").c_str(), name, RRF_RT_REG_DWORD, nullptr,
+                   &value, &size) != ERROR_SUCCESS)
+    return -1;
+  return static_cast<long>(value);
+}
+
+bool WaitUntilHidden(HWND w, DWORD ms = 10000) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(10))
+    if (!IsWindowVisible(w)) return true;
+  return false;
+}
+
+TEST(OrvelRun, HidingTheStatusBarIsStoredAtTheEnd) {
+  RealUserHive hive;
+  ovtest::TempDir dir;
+  dir.write(L"a.lzh", Members(3));
+  Program p;
+  ASSERT_TRUE(p.Start(L"\"" + dir.file(L"a.lzh") + L"\""));
+  HWND main = WaitForTitle(p.pi.dwProcessId, L"Orvel - a.lzh on " + FolderTitle(dir) + L" [LZH]");
+  ASSERT_NE(main, nullptr);
+  HWND status = GetDlgItem(main, 520);
+  ASSERT_TRUE(IsWindowVisible(status));
+  PostMessageW(main, WM_COMMAND, 385, 0);
+  ASSERT_TRUE(WaitUntilHidden(status));
+  // The list now reaches the bottom of the client area.
+  RECT client, list;
+  GetClientRect(main, &client);
+  GetWindowRect(GetDlgItem(main, 510), &list);
+  MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&list), 2);
+  EXPECT_EQ(list.bottom, client.bottom);
+  EXPECT_EQ(StoredSetting(L"ViewStatusbar"), -1);  // not before the end of the run
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(p.Wait(), 0);
+  EXPECT_EQ(StoredSetting(L"ViewStatusbar"), 0);
+}
+
 TEST(OrvelRun, EndsWithOneWithoutAnyArchiverLibrary) {
   RealUserHive hive;
   ovtest::TempDir dir;
