@@ -21,6 +21,7 @@
 #include "frontend/shell/recent_lists.h"
 #include "frontend/shell/settings.h"
 #include "frontend/shell/version_dialog.h"
+#include "frontend/shell/window_placement.h"
 #include "frontend/shell/wallpaper.h"
 #include "frontend/window/command_table.h"
 #include "frontend/window/drop_rule.h"
@@ -184,6 +185,7 @@ void OnSelectAllCommand(HWND, const CommandEntry&) {
 // Sort menu and buttons: the key choices run the key's toggle, reverse and
 // ignore-path flip their flags; the list is sorted again after a change.
 void OnSortCommand(HWND, const CommandEntry& entry) {
+  if (IsBusy()) return;
   OrvelSettings& s = settings();
   SortOrder order = CurrentSortOrder();
   bool changed;
@@ -458,6 +460,13 @@ LRESULT OnSysColorChange(HWND window) {
   return 0;
 }
 
+// A new display size: the placement stored for the new work area.
+LRESULT OnDisplayChange(HWND window) {
+  WindowPlacementValues p = ReadWindowPlacement(CurrentWorkArea(platformInfo().newShell), kPlacementDefaults);
+  MoveWindow(window, p.left, p.top, p.width, p.height, TRUE);
+  return 0;
+}
+
 LRESULT OnClose(HWND window) {
   if (memberList().listingBusy || S().busy) {
     MessageBoxW(window, texts().cannotExitWhileRunning, texts().errorCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
@@ -543,6 +552,8 @@ extern "C" __attribute__((force_align_arg_pointer)) LRESULT CALLBACK MainWindPro
       return OnDropFiles(window, reinterpret_cast<HDROP>(wParam));
     case WM_SYSCOLORCHANGE:
       return OnSysColorChange(window);
+    case WM_DISPLAYCHANGE:
+      return OnDisplayChange(window);
     case WM_CLOSE:
       return OnClose(window);
     case WM_QUERYENDSESSION:

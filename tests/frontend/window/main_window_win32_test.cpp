@@ -191,6 +191,11 @@ TEST_F(MainWindowTest, HeaderClicksAndSortCommandsResortTheList) {
   EXPECT_EQ(ListNames(), (std::vector<std::wstring>{L"a.bin", L"b.txt", L"c.doc"}));
   EXPECT_TRUE(Checked(menu_, 221));
   EXPECT_FALSE(Checked(menu_, 224));
+  Command(221);  // already the key: nothing changes
+  EXPECT_TRUE(Checked(menu_, 221));
+  Command(610);  // the pressed name button lets the key go
+  EXPECT_TRUE(Checked(menu_, 225));
+  EXPECT_FALSE(Checked(menu_, 221));
 }
 
 // A file-drop block as the shell makes it, for one file.
