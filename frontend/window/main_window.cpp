@@ -5,6 +5,7 @@
 #include "frontend/window/main_window.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <shellapi.h>
 
 #include <array>
@@ -51,6 +52,7 @@ struct MainWindowState {
   CommonToolbar common;
   HIMAGELIST sortArrows = nullptr;
   HFONT listFont = nullptr;
+  bool commonControls = false;  // fixed when the window is made; "UseToolbar" counts from the next run
   int busy = 0;
   UINT fileOpenMessage = 0;
 };
@@ -66,7 +68,7 @@ constexpr wchar_t kSharedBlockName[] = L"OrvelmemFile";
 HINSTANCE Resources() { return S().resources ? S().resources : S().instance; }
 HWND ListWindow() { return S().children.list; }
 
-bool UseCommonControls() { return systemLibraries().commonControls && settings().useToolbar != 0; }
+bool UseCommonControls() { return S().commonControls; }
 
 // major * 100 + minor of COMCTL32, 400 when it does not say.
 int CommonControlsVersion() {
@@ -259,6 +261,57 @@ void OnNoHistoryCommand(HWND, const CommandEntry& entry) {
   RebuildRecentMenu();
 }
 
+// Settings that count from the next run: stored, and the restart notice.
+void OnRestartSettingCommand(HWND window, const CommandEntry& entry) {
+  ToggleCommandSetting(entry, settings());
+  RefreshMenuStates();
+  const wchar_t* caption = entry.action == CommandAction::kLanguage ? texts().setLanguage : texts().useToolbar;
+  MessageBoxW(window, texts().settingAfterRestart, caption, MB_OK | MB_ICONINFORMATION);
+}
+
+// The type for new archives; with no archive shown it is also the current one.
+void OnSelectTypeCommand(HWND, const CommandEntry& entry) {
+  ToggleCommandSetting(entry, settings());
+  if (!memberList().archiveOpen && SelectDriver(entry.argument)) memberList().archiveType = entry.argument;
+  RefreshMenuStates();
+}
+
+void OnFolderFilterCommand(HWND, const CommandEntry&) {
+  if (memberList().archiveOpen) HeaderSortClick(6);
+}
+
+// A list font chosen by the user: the list, its header and the status bar
+// take it, and it is stored at the end of the run.
+void OnSelectFontCommand(HWND window, const CommandEntry&) {
+  LOGFONTW lf{};
+  GetObjectW(ListFont(), sizeof lf, &lf);
+  CHOOSEFONTW request{};
+  request.lStructSize = sizeof request;
+  request.hwndOwner = window;
+  request.lpLogFont = &lf;
+  request.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
+  BOOL chosen = ChooseFontW(&request);
+  if (chosen) {
+    if (HFONT font = CreateFontIndirectW(&lf)) {
+      MainWindowState& st = S();
+      HFONT old = st.listFont;
+      st.listFont = font;
+      if (ListWindow()) SetListFont(ListWindow(), font);
+      if (st.status.bar) SendMessageW(st.status.bar, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+      if (old) DeleteObject(old);
+      OrvelSettings& s = settings();
+      wcsncpy(s.fontFaceName, lf.lfFaceName, kFontFaceChars - 1);
+      s.fontFaceName[kFontFaceChars - 1] = 0;
+      s.fontHeight = lf.lfHeight;
+      s.fontWeight = lf.lfWeight;
+      s.fontItalic = lf.lfItalic;
+      Relayout();
+      RefreshStatusTotals();
+    }
+  }
+  if (HWND box = ListBox()) SetFocus(box);
+}
+
 // The handlers there are; an action without one is grayed in menu and toolbar.
 std::array<CommandHandler, static_cast<size_t>(CommandAction::kActionCount)> MakeHandlers() {
   std::array<CommandHandler, static_cast<size_t>(CommandAction::kActionCount)> h{};
@@ -283,6 +336,11 @@ std::array<CommandHandler, static_cast<size_t>(CommandAction::kActionCount)> Mak
   set(CommandAction::kViewStatusbar, OnViewToggleCommand);
   set(CommandAction::kLargeButton, OnLargeButtonCommand);
   set(CommandAction::kNoHistory, OnNoHistoryCommand);
+  set(CommandAction::kLanguage, OnRestartSettingCommand);
+  set(CommandAction::kCommonControls, OnRestartSettingCommand);
+  set(CommandAction::kSelectType, OnSelectTypeCommand);
+  set(CommandAction::kFolderFilter, OnFolderFilterCommand);
+  set(CommandAction::kSelectFont, OnSelectFontCommand);
   return h;
 }
 
@@ -349,6 +407,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW& cs) {
   MainWindowState& st = S();
   st.window = window;
   st.instance = cs.hInstance;
+  st.commonControls = systemLibraries().commonControls && settings().useToolbar != 0;
   const PlatformInfo& p = platformInfo();
   st.listFont = CreateListFont();
   CreateToolbar(window);
@@ -384,6 +443,11 @@ LRESULT OnSize(HWND window, WPARAM kind) {
 }
 
 LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
+  // The picture plug-in's reload has no menu item and no table row.
+  if (LOWORD(wParam) == kCommandReloadPicturePlugin) {
+    RequestPicturePluginReload();
+    return 0;
+  }
   const CommandEntry* entry = FindCommand(LOWORD(wParam));
   if (!entry) return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
   if ((entry->flags & kBusyIgnored) && IsBusy()) return 0;

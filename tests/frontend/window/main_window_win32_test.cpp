@@ -22,6 +22,7 @@
 #include "frontend/window/main_window.h"
 #include "frontend/window/member_list.h"
 #include "frontend/window/member_lzh_fixture.h"
+#include "support/dialog_helpers.h"
 #include "support/engine_dll.h"
 #include "support/gui.h"
 
@@ -196,6 +197,47 @@ TEST_F(MainWindowTest, HeaderClicksAndSortCommandsResortTheList) {
   Command(610);  // the pressed name button lets the key go
   EXPECT_TRUE(Checked(menu_, 225));
   EXPECT_FALSE(Checked(menu_, 221));
+}
+
+// Settings that count from the next run change only the setting and say so.
+TEST_F(MainWindowTest, LanguageAndCommonControlsWaitForTheNextRun) {
+  Open();
+  orvel::settings().japanese = 0;
+  int toolbar = orvel::settings().useToolbar;
+  ovtest::MessageBoxCatcher boxes;
+  Command(373);
+  Command(380);
+  EXPECT_EQ(orvel::settings().japanese, 1);
+  EXPECT_TRUE(Checked(menu_, 373));
+  EXPECT_FALSE(Checked(menu_, 372));
+  EXPECT_EQ(orvel::settings().useToolbar, !toolbar);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[0].caption, L"Set Language");
+  EXPECT_EQ(boxes.boxes[0].text, L"This setting will be put to use\r\nafter you restart Orvel.");
+  EXPECT_EQ(boxes.boxes[1].caption, L"Use Toolbar");
+  // The window keeps its language and controls.
+  wchar_t text[64] = L"";
+  GetMenuStringW(menu_, 0, text, 64, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(text), L"&File");
+  EXPECT_EQ(ovtest::WindowClass(Child(520)), L"OvStatusbarWind");
+}
+
+TEST_F(MainWindowTest, AChosenFontTakesOverTheListAndIsKept) {
+  Open();
+  ASSERT_TRUE(orvel::OpenArchiveList(ThreeMembers().c_str(), orvel::kOpenInteractive));
+  HWND list = Child(510);
+  int rowHeight = orvel::ListRowHeight(list);
+  ovtest::AnswerNextDialog([](HWND dialog) {  // 20 points in the size box
+    HWND size = GetDlgItem(dialog, 0x472);
+    LRESULT item = SendMessageW(size, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"20"));
+    SendMessageW(size, CB_SETCURSEL, static_cast<WPARAM>(item), 0);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(0x472, CBN_SELCHANGE), reinterpret_cast<LPARAM>(size));
+  });
+  Command(309);
+  EXPECT_GT(orvel::ListRowHeight(list), rowHeight);
+  EXPECT_LT(orvel::settings().fontHeight, -20);
+  EXPECT_NE(orvel::settings().fontFaceName[0], L'\0');
+  EXPECT_EQ(SendMessageW(orvel::ListBox(), LB_GETITEMHEIGHT, 0, 0), orvel::ListRowHeight(list));
 }
 
 // A file-drop block as the shell makes it, for one file.
