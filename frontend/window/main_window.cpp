@@ -276,6 +276,12 @@ void OnSelectTypeCommand(HWND, const CommandEntry& entry) {
   RefreshMenuStates();
 }
 
+void OnViewDirectoryCommand(HWND, const CommandEntry& entry) {
+  ToggleCommandSetting(entry, settings());
+  if (memberList().archiveOpen) ReloadArchiveList();
+  RefreshMenuStates();
+}
+
 void OnFolderFilterCommand(HWND, const CommandEntry&) {
   if (memberList().archiveOpen) HeaderSortClick(6);
 }
@@ -341,6 +347,7 @@ std::array<CommandHandler, static_cast<size_t>(CommandAction::kActionCount)> Mak
   set(CommandAction::kSelectType, OnSelectTypeCommand);
   set(CommandAction::kFolderFilter, OnFolderFilterCommand);
   set(CommandAction::kSelectFont, OnSelectFontCommand);
+  set(CommandAction::kViewDirectory, OnViewDirectoryCommand);
   return h;
 }
 

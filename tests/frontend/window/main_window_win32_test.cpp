@@ -240,6 +240,22 @@ TEST_F(MainWindowTest, AChosenFontTakesOverTheListAndIsKept) {
   EXPECT_EQ(SendMessageW(orvel::ListBox(), LB_GETITEMHEIGHT, 0, 0), orvel::ListRowHeight(list));
 }
 
+TEST_F(MainWindowTest, DirectoryMembersShowWhileTheirToggleIsOn) {
+  // A folder member: the file member's header with the directory attribute.
+  std::string folder = ovtest::StoredLevel0Member("dir\\", 0, "");
+  folder[19] = 0x10;
+  unsigned sum = 0;
+  for (size_t i = 2; i < 2u + static_cast<unsigned char>(folder[0]); ++i) sum += static_cast<unsigned char>(folder[i]);
+  folder[1] = static_cast<char>(sum);
+  dir_.write(L"d.lzh", folder + ovtest::StoredLevel0Member("dir\\b.txt", 3, "bee") + '\0');
+  Open();
+  ASSERT_TRUE(orvel::OpenArchiveList(dir_.file(L"d.lzh").c_str(), orvel::kOpenInteractive));
+  EXPECT_EQ(ListNames().size(), 1u);
+  Command(362);
+  EXPECT_TRUE(Checked(menu_, 362));
+  EXPECT_EQ(ListNames().size(), 2u);
+}
+
 // A file-drop block as the shell makes it, for one file.
 HDROP DropBlock(const std::wstring& path) {
   size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
