@@ -256,6 +256,33 @@ TEST_F(MainWindowTest, DirectoryMembersShowWhileTheirToggleIsOn) {
   EXPECT_EQ(ListNames().size(), 2u);
 }
 
+// The pointer over a toolbar button (or the strip) puts its help in the
+// status bar; leaving brings the totals back.
+TEST_F(MainWindowTest, HotButtonsShowTheirHelpInTheStatusBar) {
+  Open();
+  HWND status = Child(520);
+  auto hot = [&](int oldId, int newId, DWORD flags) {
+    NMTBHOTITEM nm{};
+    nm.hdr = {Child(500), 500, static_cast<UINT>(TBN_HOTITEMCHANGE)};
+    nm.idOld = oldId;
+    nm.idNew = newId;
+    nm.dwFlags = flags;
+    SendMessageW(main_, WM_NOTIFY, 500, reinterpret_cast<LPARAM>(&nm));
+  };
+  auto simpleText = [&] {
+    wchar_t text[128] = L"";
+    SendMessageW(status, SB_GETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(text));
+    return std::wstring(text);
+  };
+  hot(-1, kExtract, HICF_MOUSE | HICF_ENTERING);
+  EXPECT_TRUE(SendMessageW(status, SB_ISSIMPLE, 0, 0));
+  EXPECT_EQ(simpleText(), L"Extract files.");
+  hot(kExtract, 613, HICF_MOUSE);
+  EXPECT_EQ(simpleText(), L"Select all");
+  hot(613, -1, HICF_MOUSE | HICF_LEAVING);
+  EXPECT_FALSE(SendMessageW(status, SB_ISSIMPLE, 0, 0));
+}
+
 // A file-drop block as the shell makes it, for one file.
 HDROP DropBlock(const std::wstring& path) {
   size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
