@@ -235,6 +235,18 @@ void OnToggleCommand(HWND, const CommandEntry& entry) {
   RefreshMenuStates();
 }
 
+// "to Add files' directory" and "to DeskTop": turning one on turns the other off.
+void OnNewArchivePlaceCommand(HWND, const CommandEntry& entry) {
+  ToggleCommandSetting(entry, settings());
+  OrvelSettings& s = settings();
+  if (entry.setting == &MenuSettings::createToDesktop) {
+    if (s.createToDesktop) s.viewArcDirMode &= ~0x01;
+  } else if (s.viewArcDirMode & 0x01) {
+    s.createToDesktop = 0;
+  }
+  RefreshMenuStates();
+}
+
 void OnViewToggleCommand(HWND, const CommandEntry& entry) {
   ToggleCommandSetting(entry, settings());
   Relayout();
@@ -336,7 +348,8 @@ std::array<CommandHandler, static_cast<size_t>(CommandAction::kActionCount)> Mak
   set(CommandAction::kDialogType, OnToggleCommand);
   set(CommandAction::kAbsolutePath, OnToggleCommand);
   set(CommandAction::kDummyOpenMode, OnToggleCommand);
-  set(CommandAction::kNewArchivePlace, OnToggleCommand);
+  set(CommandAction::kNewArchivePlace, OnNewArchivePlaceCommand);
+  set(CommandAction::kMembersName, OnToggleCommand);
   set(CommandAction::kInstanceMode, OnInstanceModeCommand);
   set(CommandAction::kViewToolbar, OnViewToggleCommand);
   set(CommandAction::kViewStatusbar, OnViewToggleCommand);

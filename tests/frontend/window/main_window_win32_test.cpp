@@ -256,6 +256,22 @@ TEST_F(MainWindowTest, DirectoryMembersShowWhileTheirToggleIsOn) {
   EXPECT_EQ(ListNames().size(), 2u);
 }
 
+TEST_F(MainWindowTest, TheTwoPlacesForNewArchivesExcludeEachOther) {
+  Open();
+  orvel::settings().viewArcDirMode = 0x02;  // "Use Members name" stays as it is
+  orvel::settings().createToDesktop = 0;
+  struct Step {
+    int command;
+    bool filesFolder, desktop;
+  };
+  for (const Step& step : {Step{377, true, false}, Step{387, false, true}, Step{377, true, false}, Step{377, false, false}}) {
+    Command(step.command);
+    EXPECT_EQ(Checked(menu_, 377), step.filesFolder) << step.command;
+    EXPECT_EQ(Checked(menu_, 387), step.desktop) << step.command;
+  }
+  EXPECT_TRUE(Checked(menu_, 408));
+}
+
 // The pointer over a toolbar button (or the strip) puts its help in the
 // status bar; leaving brings the totals back.
 TEST_F(MainWindowTest, HotButtonsShowTheirHelpInTheStatusBar) {
