@@ -58,7 +58,7 @@ target_link_libraries(ov_win32_tests PRIVATE gtest user32 gdi32 advapi32 shell32
 add_dependencies(ov_win32_tests ovlzh32 ovlzh32_faulthook orvel)
 gtest_discover_tests(ov_win32_tests DISCOVERY_TIMEOUT 120
                      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                     TEST_FILTER "-PackInterop.*:*Japanese*:Workflow.CreateListExtractDeleteRenameTestSave:Output/SmallVolume.*"
+                     TEST_FILTER "-PackInterop.*:OrvelRun.*:*Japanese*:Workflow.CreateListExtractDeleteRenameTestSave:Output/SmallVolume.*"
                      PROPERTIES LABELS win32 TIMEOUT 120)
 # Tests named for Japanese texts run in the prefix whose dialog font has
 # Japanese glyphs (scripts/wine-run picks it), so that their pictures show
@@ -72,6 +72,13 @@ gtest_discover_tests(ov_win32_tests DISCOVERY_TIMEOUT 120
 add_test(NAME small_volume COMMAND bash ${CMAKE_SOURCE_DIR}/tests/engine/ops/small_volume.sh
          $<TARGET_FILE:ov_win32_tests> WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(small_volume PROPERTIES LABELS win32 TIMEOUT 300 SKIP_RETURN_CODE 77)
+
+# Runs of orvel.exe that look for a running copy or use the stored settings
+# of the prefix: alone, so no other test's program is found or disturbed.
+add_test(NAME orvel.run COMMAND ov_win32_tests --gtest_filter=OrvelRun.*
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(orvel.run PROPERTIES LABELS win32 TIMEOUT 300 RUN_SERIAL TRUE
+                     ENVIRONMENT "OV_TEST_WATCHDOG=280;OV_WINE_TIMEOUT=290")
 
 # Archives written through the DLL and read back by the independent LZH
 # readers: the producer suite fills build/.../interop, the check runs after it.
@@ -129,11 +136,16 @@ target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_DRIVER_SOURCES}
                ${CMAKE_SOURCE_DIR}/frontend/shell/recent_lists.cpp
                ${CMAKE_SOURCE_DIR}/frontend/shell/window_placement.cpp
                ${CMAKE_SOURCE_DIR}/frontend/shell/associations.cpp
-               ${CMAKE_SOURCE_DIR}/frontend/shell/version_text.cpp
                ${CMAKE_SOURCE_DIR}/frontend/shell/version_dialog.cpp
                ${CMAKE_SOURCE_DIR}/frontend/shell/picture_plugin.cpp
                ${CMAKE_SOURCE_DIR}/frontend/shell/wallpaper.cpp)
 target_link_libraries(ov_win32_tests PRIVATE version ole32 comctl32 comdlg32)
+# The member list, the list and main windows, texts and dialogs run in the
+# test process too (everything of the program but its entry point).
+file(GLOB OV_FRONTEND_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontend/window/*.cpp)
+target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_WINDOW_SOURCES} ${OV_FRONTEND_CORE_SOURCES}
+               ${CMAKE_SOURCE_DIR}/frontend/shell/dialog_templates_win32.cpp
+               ${CMAKE_SOURCE_DIR}/resources/orvel_dialogs.rc)
 
 # Test fixtures only, never shipped: stand-ins for the outside archiver
 # libraries, one source built under several names into
@@ -171,6 +183,8 @@ ov_fake_archiver_dll(mixed cab32.dll Cab CAB32 FAKE_VERSION=98 FAKE_MAGIC="MSCF"
 ov_fake_archiver_dll(zipwriter unzip32.dll UnZip UNZIP32 FAKE_VERSION=542 FAKE_MAGIC="PK" FAKE_NARROW_ONLY)
 ov_fake_archiver_dll(zipwriter ovzip32.dll Unzip OVZIP32 FAKE_VERSION=120 FAKE_MAGIC="PK" FAKE_NARROW_ONLY
                      FAKE_ZIP_WRITER)
+# The ISH library with its file list.
+ov_fake_archiver_dll(ish ish32.dll Ish ISH32 FAKE_VERSION=50 FAKE_MAGIC="ISH" FAKE_NARROW_ONLY FAKE_ISH)
 # ---- end of Orvel's driver layer block ----
 
 # Test fixtures for the picture plug-in and the wallpaper command, never
@@ -224,7 +238,7 @@ file(GLOB OV_ORVEL_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/orve
      ${CMAKE_SOURCE_DIR}/resources/orvel*.cur ${CMAKE_SOURCE_DIR}/resources/orvel.ico)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/orvel.rc PROPERTIES OBJECT_DEPENDS "${OV_ORVEL_RC_PARTS}")
 
-# ---- Orvel's window layer in the Win32 tests: its rules and own controls ----
+# ---- Orvel's window layer without the member list: for the paint benchmark ----
 set(OV_FRONTEND_WINDOW_TEST_SOURCES
     ${CMAKE_SOURCE_DIR}/frontend/window/command_table.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/menu_state.cpp
@@ -252,7 +266,6 @@ set(OV_FRONTEND_WINDOW_TEST_SOURCES
     ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_images_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/own_header_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/select_all_strip_win32.cpp)
-target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_WINDOW_TEST_SOURCES})
 
 # Paint speed of the list window with a full page: run under Wine by hand, never as a test.
 add_executable(list_paint_bench_win32 ${CMAKE_SOURCE_DIR}/bench/list_paint_bench_win32.cpp ${OV_FRONTEND_WINDOW_TEST_SOURCES})
@@ -267,3 +280,12 @@ set_target_properties(test_editor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BI
 target_compile_options(test_editor PRIVATE ${OV_WARNINGS})
 target_link_options(test_editor PRIVATE ${OV_STATIC_LINK} -municode)
 add_dependencies(ov_win32_tests test_editor)
+
+# Member list speed (start to first page, sort by every key): run under Wine
+# by bench/member_list_bench.sh, never as a test.
+add_executable(member_list_bench_win32 ${CMAKE_SOURCE_DIR}/bench/member_list_bench_win32.cpp
+               ${CMAKE_SOURCE_DIR}/frontend/window/member_line.cpp ${CMAKE_SOURCE_DIR}/frontend/window/locale_text_win32.cpp)
+target_include_directories(member_list_bench_win32 PRIVATE ${CMAKE_SOURCE_DIR})
+target_compile_options(member_list_bench_win32 PRIVATE ${OV_WARNINGS} -O2)
+target_link_options(member_list_bench_win32 PRIVATE ${OV_STATIC_LINK})
+add_dependencies(member_list_bench_win32 orvel ovlzh32)

@@ -7,6 +7,7 @@
 
 #include "frontend/drivers/driver_choice.h"
 #include "frontend/drivers/driver_table.h"
+#include "frontend/shell/interface_texts.h"
 #include "frontend/shell/settings.h"
 
 namespace orvel {
@@ -909,20 +910,15 @@ HMODULE LoadArchiverLibrary(const wchar_t* file, DWORD* error) {
 
 std::wstring LoadStatusMessage(int32_t status, const wchar_t* file, DWORD errorCode, int32_t version,
                                int32_t required) {
-  wchar_t text[512];
+  // The texts of the interface language.
   switch (status) {
     case kLoadFailed:
-      swprintf(text, 512, L"\"%ls\" This DLL could not load.\r\n   Error Code [%lu]", file,
-               static_cast<unsigned long>(errorCode));
-      return text;
+      return FormatText(texts().libraryCouldNotLoad, file, static_cast<unsigned long>(errorCode));
     case kLoadNoVersion:
-      swprintf(text, 512, L"\"%ls\" This DLL can not use.", file);
-      return text;
+      return FormatText(texts().libraryCannotUse, file);
     case kLoadTooOld:
-      swprintf(text, 512, L"\"%ls Ver %d.%02d\" This DLL can not use.\nRequired Ver. %d.%02d.", file,
-               static_cast<int>(version / 100), static_cast<int>(version % 100), static_cast<int>(required / 100),
-               static_cast<int>(required % 100));
-      return text;
+      return FormatText(texts().libraryTooOld, file, static_cast<int>(version / 100), static_cast<int>(version % 100),
+                        static_cast<int>(required / 100), static_cast<int>(required % 100));
     default:
       return std::wstring();
   }

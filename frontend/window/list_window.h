@@ -43,6 +43,7 @@ struct ListWindowOptions {
   int stripWidth = 14;
   HFONT font = nullptr;
   HIMAGELIST sortArrows = nullptr;  // the common header's arrows (4.70 and later); the caller owns it
+  const wchar_t* const* titles = nullptr;  // the six column titles of the interface language
 };
 
 // The arrows of the bitmap "starrow" (10 wide, mask colour 0xC0C0C0).
@@ -60,6 +61,9 @@ void SetListFont(HWND listWindow, HFONT font);
 void SetListColumnFigures(HWND listWindow, int widestName, const std::wstring& largestSizeText);
 // Replaces the page shown by these lines.
 void ShowListLines(HWND listWindow, const std::vector<std::wstring>& lines);
+// Adds one line at the end, straight to the list box's own procedure (a page
+// of 30,000 lines is filled this way).
+void AddListLine(HWND listWindow, const wchar_t* line);
 // Paint switches: the folder filter's blue path, names in lower case.
 void SetListFilterActive(HWND listWindow, bool active);
 void SetListToLower(HWND listWindow, bool toLower);

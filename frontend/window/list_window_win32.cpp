@@ -376,6 +376,9 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW& cs) {
   const auto& options = *static_cast<const ListWindowOptions*>(cs.lpCreateParams);
   r.font = options.font;
   r.stripWidth = options.stripWidth;
+  if (options.titles)
+    for (int i = 0; i < kColumnCount; ++i)
+      if (options.titles[i]) r.figures.titles[i] = reinterpret_cast<const char16_t*>(options.titles[i]);
   Measure(window, r);
   r.header = CreateHeader(window, cs.hInstance, options.commonHeader);
   r.listBox = CreateWindowExW(0, L"LISTBOX", L"",
@@ -627,6 +630,11 @@ void ShowListLines(HWND listWindow, const std::vector<std::wstring>& lines) {
   for (const std::wstring& line : lines) SendMessageW(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
   SendMessageW(box, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(box, nullptr, TRUE);
+}
+
+void AddListLine(HWND listWindow, const wchar_t* line) {
+  ListRecord& r = *Record(listWindow);
+  CallWindowProcW(r.listBoxProc, r.listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
 }
 
 void SetListFilterActive(HWND listWindow, bool active) {

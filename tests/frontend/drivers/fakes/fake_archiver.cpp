@@ -132,12 +132,36 @@ EXPORT WORD WINAPI FN(GetVersion)() { return EnvNumber("VERSION", FAKE_VERSION);
 EXPORT WORD WINAPI FN(GetSubVersion)() { return EnvNumber("SUBVERSION", FAKE_SUBVERSION); }
 #endif
 
+// A text output: the file named by OV_FAKE_<TAG>_OUTPUT when set (a listing
+// a test wants the front end to read), else nothing.
+int WriteOutput(LPSTR output, DWORD size) {
+  if (!output || !size) return 0;
+  output[0] = 0;
+  char name[96], file[MAX_PATH];
+  std::snprintf(name, sizeof name, "OV_FAKE_%s_OUTPUT", FAKE_TAG);
+  DWORD n = GetEnvironmentVariableA(name, file, sizeof file);
+  if (n == 0 || n >= sizeof file) return 0;
+  HANDLE h = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0x8000;
+  DWORD got = 0;
+  ReadFile(h, output, size - 1, &got, nullptr);
+  output[got] = 0;
+  CloseHandle(h);
+  return 0;
+}
+
 EXPORT int WINAPI FAKE_PREFIX(HWND, LPCSTR command, LPSTR output, DWORD size) {
   Log("Command");
   Remember(command ? command : "");
-  if (output && size) output[0] = 0;
-  return 0;
+  return WriteOutput(output, size);
 }
+
+#ifdef FAKE_ISH
+EXPORT int WINAPI IshFileList(LPCSTR, LPSTR output, DWORD size) {
+  Log("IshFileList");
+  return WriteOutput(output, size);
+}
+#endif
 EXPORT BOOL WINAPI FN(CheckArchive)(LPCSTR path, int mode) {
   Log(mode ? "CheckArchive(mode)" : "CheckArchive");
   std::string head = HeadA(path);

@@ -1,0 +1,264 @@
+// orvel.exe as a user starts it: on an archive, on a file that is no archive,
+// a second start handing over to the first, and without any archiver
+// library. These runs use the prefix's stored settings and look for running
+// copies, so CTest runs them alone.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/window/member_lzh_fixture.h"
+#include "support/engine_dll.h"
+#include "support/gui.h"
+
+namespace {
+
+constexpr wchar_t kOrvelKey[] = L"Software\\vandry\\Orvel";
+
+// The settings orvel.exe reads: the prefix's own HKEY_CURRENT_USER, not the
+// test's redirected one.
+class RealUserHive {
+ public:
+  RealUserHive() { RegOverridePredefKey(HKEY_CURRENT_USER, nullptr); }
+  ~RealUserHive() {
+    RegDeleteTreeW(HKEY_CURRENT_USER, kOrvelKey);
+    ovtest::IsolateCurrentUserHive();
+  }
+  void SetDword(const wchar_t* name, DWORD value) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(kOrvelKey) + L"\\Settings").c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+  }
+};
+
+struct Program {
+  PROCESS_INFORMATION pi{};
+  bool Start(const std::wstring& args, const std::wstring& exe = L"orvel.exe", const wchar_t* folder = nullptr) {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    std::wstring line = L"\"" + exe + L"\" " + args;
+    return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, folder, &si, &pi) != 0;
+  }
+  // Exit code after the process ended, or -1 on time-out.
+  long Wait(DWORD ms = 20000) {
+    if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    return static_cast<long>(code);
+  }
+  ~Program() {
+    if (!pi.hProcess) return;
+    if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 9);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+};
+
+// The main window of a process by its class, waiting until its title is wanted.
+HWND WaitForTitle(DWORD pid, const std::wstring& title, DWORD ms = 20000) {
+  HWND w = ovtest::WaitForWindow(pid, title, ms);
+  if (w) {
+    EXPECT_EQ(ovtest::WindowClass(w), L"OrvelWind");
+  }
+  return w;
+}
+
+// A message box of that process: its text, answered with the given button;
+// where it stood comes back in *where.
+std::wstring AnswerBox(DWORD pid, int button, DWORD ms = 20000, RECT* where = nullptr) {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < ms) {
+    HWND box = ovtest::WaitForWindow(pid, L"", 200);
+    if (box && ovtest::WindowClass(box) == L"#32770") {
+      std::wstring text;
+      for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (ovtest::WindowClass(c) == L"Static" && ovtest::WindowText(c).size() > text.size()) text = ovtest::WindowText(c);
+      if (where) GetWindowRect(box, where);
+      PostMessageW(box, WM_COMMAND, button, 0);
+      return ovtest::WindowText(box) + L"|" + text;
+    }
+  }
+  return L"(no box)";
+}
+
+LRESULT ListCount(HWND main) {
+  HWND list = GetDlgItem(GetDlgItem(main, 510), 512);
+  return list ? SendMessageW(list, LB_GETCOUNT, 0, 0) : -1;
+}
+
+std::string Members(int n) {
+  std::string arc;
+  for (int i = 0; i < n; ++i) arc += ovtest::StoredLevel0Member("m" + std::to_string(i) + ".txt", 1, "x");
+  return arc + '\0';
+}
+
+std::wstring FolderTitle(const ovtest::TempDir& dir) {
+  std::wstring f = dir.path() + L"\\";
+  for (wchar_t& c : f)
+    if (c == L'\\') c = L'/';
+  return f;
+}
+
+TEST(OrvelRun, ListsTheArchiveNamedOnTheCommandLine) {
+  RealUserHive hive;
+  ovtest::TempDir dir;
+  dir.write(L"a.lzh", Members(7));
+  Program p;
+  ASSERT_TRUE(p.Start(L"\"" + dir.file(L"a.lzh") + L"\""));
+  HWND main = WaitForTitle(p.pi.dwProcessId, L"Orvel - a.lzh on " + FolderTitle(dir) + L" [LZH]");
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(ListCount(main), 7);
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(p.Wait(), 0);
+}
+
+TEST(OrvelRun, AsksToAddAFileThatIsNoArchive) {
+  ovtest::TempDir dir;
+  dir.write(L"notes.txt", "plain text");
+  for (int japanese = 0; japanese < 2; ++japanese) {
+    SCOPED_TRACE(japanese);
+    RealUserHive hive;
+    if (japanese) hive.SetDword(L"LanguageMode", 1);
+    Program p;
+    ASSERT_TRUE(p.Start(L"\"" + dir.file(L"notes.txt") + L"\""));
+    RECT boxRect{};
+    std::wstring box = AnswerBox(p.pi.dwProcessId, IDNO, 20000, &boxRect);
+    if (japanese)
+      EXPECT_EQ(box, L"Orvel \u8ffd\u52a0\u306e\u78ba\u8a8d|\"notes.txt\" \u306f\u66f8\u5eab\u3067\u306f\u3042\u308a\u307e"
+                     L"\u305b\u3093\u3002\r\n\u3053\u306e\u30d5\u30a1\u30a4\u30eb\u3092\u66f8\u5eab\u306b\u8ffd\u52a0"
+                     L"\u3057\u307e\u3059\u304b\uff1f");
+    else
+      EXPECT_EQ(box, L"Orvel Adding comfirmation|\"notes.txt\" is not archives.\r\nadd the file?");
+    HWND main = WaitForTitle(p.pi.dwProcessId, L"Orvel - No File");
+    ASSERT_NE(main, nullptr);
+    // Every box is centred over the main window (kept inside the work area).
+    RECT mainRect;
+    GetWindowRect(main, &mainRect);
+    EXPECT_NEAR((boxRect.left + boxRect.right) / 2, (mainRect.left + mainRect.right) / 2, 2);
+    EXPECT_NEAR((boxRect.top + boxRect.bottom) / 2, (mainRect.top + mainRect.bottom) / 2, 2);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(p.Wait(), 0);
+  }
+}
+
+TEST(OrvelRun, SecondStartHandsItsArchiveToTheRunningCopy) {
+  RealUserHive hive;
+  hive.SetDword(L"InstanceMode", 0);
+  ovtest::TempDir dir;
+  dir.write(L"a.lzh", Members(2));
+  dir.write(L"b.lzh", Members(5));
+  Program first;
+  ASSERT_TRUE(first.Start(L"\"" + dir.file(L"a.lzh") + L"\""));
+  HWND main = WaitForTitle(first.pi.dwProcessId, L"Orvel - a.lzh on " + FolderTitle(dir) + L" [LZH]");
+  ASSERT_NE(main, nullptr);
+  Program second;
+  ASSERT_TRUE(second.Start(L"\"" + dir.file(L"b.lzh") + L"\""));
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_NE(WaitForTitle(first.pi.dwProcessId, L"Orvel - b.lzh on " + FolderTitle(dir) + L" [LZH]"), nullptr);
+  EXPECT_EQ(ListCount(main), 5);
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.Wait(), 0);
+}
+
+// "Left" of the main window as stored for some work-area size, or -1.
+long StoredLeft() {
+  HKEY window;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, (std::wstring(kOrvelKey) + L"\\Window").c_str(), 0, KEY_READ, &window) != 0)
+    return -1;
+  long left = -1;
+  wchar_t sub[64];
+  for (DWORD i = 0; left < 0; ++i) {
+    DWORD len = 64;
+    if (RegEnumKeyExW(window, i, sub, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(window, sub, L"Left", RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS) left = value;
+  }
+  RegCloseKey(window);
+  return left;
+}
+
+TEST(OrvelRun, TheLastCopyToCloseStoresTheSettings) {
+  RealUserHive hive;
+  Program first, second;
+  ASSERT_TRUE(first.Start(L""));
+  HWND a = WaitForTitle(first.pi.dwProcessId, L"Orvel - No File");
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(second.Start(L""));
+  HWND b = WaitForTitle(second.pi.dwProcessId, L"Orvel - No File");
+  ASSERT_NE(b, nullptr);
+  SetWindowPos(a, nullptr, 222, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(b, nullptr, 333, 160, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PostMessageW(a, WM_CLOSE, 0, 0);
+  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_EQ(StoredLeft(), -1);
+  PostMessageW(b, WM_CLOSE, 0, 0);
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_EQ(StoredLeft(), 333);
+}
+
+// A stored value of the "Settings" section, or -1.
+long StoredSetting(const wchar_t* name) {
+  DWORD value = 0, size = sizeof value;
+  if (RegGetValueW(HKEY_CURRENT_USER, (std::wstring(kOrvelKey) + L"\\Settings").c_str(), name, RRF_RT_REG_DWORD, nullptr,
+                   &value, &size) != ERROR_SUCCESS)
+    return -1;
+  return static_cast<long>(value);
+}
+
+bool WaitUntilHidden(HWND w, DWORD ms = 10000) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(10))
+    if (!IsWindowVisible(w)) return true;
+  return false;
+}
+
+TEST(OrvelRun, HidingTheStatusBarIsStoredAtTheEnd) {
+  RealUserHive hive;
+  ovtest::TempDir dir;
+  dir.write(L"a.lzh", Members(3));
+  Program p;
+  ASSERT_TRUE(p.Start(L"\"" + dir.file(L"a.lzh") + L"\""));
+  HWND main = WaitForTitle(p.pi.dwProcessId, L"Orvel - a.lzh on " + FolderTitle(dir) + L" [LZH]");
+  ASSERT_NE(main, nullptr);
+  HWND status = GetDlgItem(main, 520);
+  ASSERT_TRUE(IsWindowVisible(status));
+  PostMessageW(main, WM_COMMAND, 385, 0);
+  ASSERT_TRUE(WaitUntilHidden(status));
+  // The list now reaches the bottom of the client area.
+  RECT client, list;
+  GetClientRect(main, &client);
+  GetWindowRect(GetDlgItem(main, 510), &list);
+  MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&list), 2);
+  EXPECT_EQ(list.bottom, client.bottom);
+  EXPECT_EQ(StoredSetting(L"ViewStatusbar"), -1);  // not before the end of the run
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(p.Wait(), 0);
+  EXPECT_EQ(StoredSetting(L"ViewStatusbar"), 0);
+}
+
+TEST(OrvelRun, EndsWithOneWithoutAnyArchiverLibrary) {
+  RealUserHive hive;
+  ovtest::TempDir dir;
+  ASSERT_TRUE(CopyFileW((ovtest::PictureDir() + L"\\..\\orvel.exe").c_str(), dir.file(L"orvel.exe").c_str(), FALSE));
+  Program p;
+  // Started in its own folder: the test folder would offer the libraries.
+  ASSERT_TRUE(p.Start(L"", dir.file(L"orvel.exe"), dir.path().c_str()));
+  // The version information in its failure form names what is missing.
+  HWND form = nullptr;
+  for (DWORD start = GetTickCount(); !form && GetTickCount() - start < 20000;) {
+    HWND w = ovtest::WaitForWindow(p.pi.dwProcessId, L"", 200);
+    if (w && ovtest::WindowClass(w) == L"#32770") form = w;
+  }
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(ovtest::WindowText(form), L"Orvel Error Report");
+  std::wstring header = ovtest::WindowText(GetDlgItem(form, 101));
+  EXPECT_NE(header.find(L"Orvel requires Common\r\nArchiver DLLs"), std::wstring::npos) << ovtest::Utf8(header);
+  PostMessageW(form, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(p.Wait(), 1);
+}
+
+}  // namespace
