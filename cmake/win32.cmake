@@ -77,8 +77,13 @@ set_tests_properties(small_volume PROPERTIES LABELS win32 TIMEOUT 300 SKIP_RETUR
 # of the prefix: alone, so no other test's program is found or disturbed.
 add_test(NAME orvel.run COMMAND ov_win32_tests --gtest_filter=OrvelRun.*
          WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-set_tests_properties(orvel.run PROPERTIES LABELS win32 TIMEOUT 300 RUN_SERIAL TRUE
-                     ENVIRONMENT "OV_TEST_WATCHDOG=280;OV_WINE_TIMEOUT=290")
+set_tests_properties(orvel.run PROPERTIES LABELS win32 TIMEOUT 300 RUN_SERIAL TRUE FIXTURES_SETUP ov_direct
+                     ENVIRONMENT "OV_TEST_WATCHDOG=280;OV_WINE_TIMEOUT=290;OV_DIRECT_DIR=${CMAKE_BINARY_DIR}/direct")
+# The archive the command line's adding run made, read back by lhasa.
+add_test(NAME direct.check
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/frontend/ops/check_workflow.sh ${CMAKE_BINARY_DIR}/direct)
+set_tests_properties(direct.check PROPERTIES LABELS interop TIMEOUT 60 FIXTURES_REQUIRED ov_direct
+                     SKIP_RETURN_CODE 77)
 
 # Archives written through the DLL and read back by the independent LZH
 # readers: the producer suite fills build/.../interop, the check runs after it.

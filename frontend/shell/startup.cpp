@@ -12,6 +12,11 @@
 #include "frontend/drivers/driver_choice.h"
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
+#include "frontend/ops/add_workflow.h"
+#include "frontend/ops/run_operation.h"
+#include "frontend/ops/settings_dialogs.h"
+#include "frontend/ops/work_directory.h"
+#include "frontend/shell/log_dialog.h"
 #include "frontend/shell/command_args.h"
 #include "frontend/shell/dialog_templates.h"
 #include "frontend/shell/interface_texts.h"
@@ -21,6 +26,7 @@
 #include "frontend/shell/settings.h"
 #include "frontend/shell/version_dialog.h"
 #include "frontend/shell/window_placement.h"
+#include "frontend/window/archive_commands.h"
 #include "frontend/window/main_window.h"
 #include "frontend/window/member_list.h"
 
@@ -33,7 +39,7 @@ constexpr DWORD kSharedBlockBytes = 1024;
 struct StartupState {
   HINSTANCE instance = nullptr;
   StartupArguments args;
-  std::wstring workDirectory;  // ends with '\'
+  std::wstring storedWorkDir;  // "WorkDir" as stored: the run's own directory replaces it meanwhile
   HHOOK centerHook = nullptr;
   bool ended = false;
 };
@@ -202,102 +208,127 @@ extern "C" __attribute__((force_align_arg_pointer)) LRESULT CALLBACK CenterDialo
   return CallNextHookEx(S().centerHook, code, wParam, lParam);
 }
 
-// --- Work directory.
-
-std::wstring SystemTempDirectory() {
-  wchar_t buf[MAX_PATH + 1];
-  DWORD n = GetTempPathW(MAX_PATH + 1, buf);
-  if (n > 0 && n <= MAX_PATH) return buf;
-  for (const wchar_t* var : {L"TEMP", L"TMP"}) {
-    n = GetEnvironmentVariableW(var, buf, MAX_PATH + 1);
-    if (n > 0 && n <= MAX_PATH) return buf;
-  }
-  n = GetModuleFileNameW(nullptr, buf, MAX_PATH + 1);
-  if (n > 0 && n <= MAX_PATH) {
-    std::wstring p = buf;
-    return p.substr(0, p.find_last_of(L"\\/") + 1);
-  }
-  n = GetCurrentDirectoryW(MAX_PATH + 1, buf);
-  if (n > 0 && n <= MAX_PATH) return buf;
-  n = GetWindowsDirectoryW(buf, MAX_PATH + 1);
-  if (n >= 3) return std::wstring(buf, 3);
-  return std::wstring();
-}
-
-bool CreateAllLevels(const std::wstring& dir) {
-  if (CreateDirectoryW(dir.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return true;
-  size_t slash = dir.find_last_of(L"\\/");
-  if (slash == std::wstring::npos || slash < 3) return false;
-  return CreateAllLevels(dir.substr(0, slash)) && CreateDirectoryW(dir.c_str(), nullptr);
-}
-
-bool SetUpWorkDirectory() {
-  std::wstring base = settings().workDir;
-  if (base.empty()) base = SystemTempDirectory();
-  if (base.empty()) {
-    StartupError(texts().noSystemWorkDirectory);
-    return false;
-  }
-  wchar_t full[1024];
-  DWORD n = GetFullPathNameW(base.c_str(), 1024, full, nullptr);
-  if (n > 0 && n < 1024) base = full;
-  while (base.size() > 3 && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
-  if (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
-  std::wstring dir;
-  for (unsigned i = 0; i < 0x1000 && dir.empty(); ++i) {
-    wchar_t name[16];
-    swprintf(name, 16, L"\\ORVL%3.3x_", i);
-    if (GetFileAttributesW((base + name).c_str()) == INVALID_FILE_ATTRIBUTES) dir = base + name;
-  }
-  if (dir.empty()) dir = base + L"\\ORVLWRK_";
-  if (!CreateAllLevels(dir)) {
-    StartupError(texts().cannotCreateWorkDirectory);
-    return false;
-  }
-  S().workDirectory = dir + L"\\";
-  return true;
-}
-
-bool RemoveTree(const std::wstring& dir) {
-  WIN32_FIND_DATAW f;
-  HANDLE h = FindFirstFileW((dir + L"*").c_str(), &f);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      if (!std::wcscmp(f.cFileName, L".") || !std::wcscmp(f.cFileName, L"..")) continue;
-      std::wstring p = dir + f.cFileName;
-      SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(p + L"\\");
-      else DeleteFileW(p.c_str());
-    } while (FindNextFileW(h, &f));
-    FindClose(h);
-  }
-  return RemoveDirectoryW(dir.c_str()) || GetFileAttributesW(dir.c_str()) == INVALID_FILE_ATTRIBUTES;
-}
-
 // --- Opening what the command line named.
+
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+int SlotOfTypeLetter(wchar_t letter) {
+  switch (letter) {
+    case L'7': return kSlot7z;
+    case L'b': return kSlotBga;
+    case L'c': return kSlotCab;
+    case L'i': return kSlotIsh;
+    case L'l': return kSlotLzh;
+    case L't': return kSlotTar;
+    case L'z': return kSlotZip;
+    default: return -1;
+  }
+}
+
+std::wstring CurrentDirectoryPath() {
+  DWORD n = GetCurrentDirectoryW(0, nullptr);
+  std::wstring dir(n, L'\0');
+  dir.resize(GetCurrentDirectoryW(n, dir.data()));
+  return dir;
+}
+
+// The new archive of an adding run: the named file (-k may pick its type),
+// else a new name of the current type.
+ArchiveView NewCommandLineArchive(const std::wstring& path) {
+  const StartupArguments& a = S().args;
+  int slot = a.newArchiveType.empty() ? -1 : SlotOfTypeLetter(a.newArchiveType[0]);
+  if (slot < 0 && !path.empty()) slot = CreatableType(path.c_str());
+  slot = DefaultCreateSlot(slot >= 0 ? slot : driverState().currentSlot);
+  if (slot >= 0) SelectDriver(slot);
+  ArchiveView view;
+  view.isNew = view.isEmpty = true;
+  if (path.empty()) {
+    const OperationSnapshot snapshot = TakeSnapshot(settings());
+    view.archivePath = NewArchiveName(L"", slot, L"", &snapshot);
+  } else {
+    wchar_t full[1024];
+    DWORD n = GetFullPathNameW(path.c_str(), 1024, full, nullptr);
+    view.archivePath = n > 0 && n < 1024 ? std::wstring(full) : path;
+  }
+  return view;
+}
+
+// The items left for the operation: the names after the archive.
+std::vector<std::wstring> OperationItems() {
+  const StartupArguments& a = S().args;
+  std::vector<std::wstring> items;
+  size_t positional = 0;
+  for (const std::wstring& item : a.items) {
+    if (item.empty()) continue;
+    ++positional;
+    if (positional == 1) continue;  // the program
+    if (positional == 2 && !a.archiveFromOption && !a.archive.empty()) continue;
+    items.push_back(item);
+  }
+  return items;
+}
+
+// The adding run or the direct operation of the command line on the archive
+// opened (or the new one); false when there was none or it failed.
+bool RunCommandLineOperation(const std::wstring& path, bool opened, std::vector<std::wstring> items) {
+  StartupArguments& a = S().args;
+  bool adding = a.addingMode && DefaultCreateSlot(-1) >= 0;
+  if (!adding && !(a.directMode && opened)) return false;
+  ArchiveView view;
+  if (opened) {
+    view = ShownArchive();
+    view.isNew = false;
+    view.isEmpty = memberList().noMembers;  // a direct run lists nothing
+  } else {
+    view = NewCommandLineArchive(path);
+  }
+  DirectOptions o;
+  o.operation = a.directOperation;
+  o.addingMode = adding;
+  o.items = std::move(items);
+  o.noDialog = a.overrides.noDialog.value_or(settings().noDialog != 0);
+  o.baseDirectory = a.baseDirectory;
+  o.recursive = a.overrides.recursive.value_or(false);
+  o.currentDirectory = CurrentDirectoryPath();
+  bool ok = RunDirectMode(MainWindow(), o, &view);
+  a.baseDirectory.clear();
+  if (ok && adding && !a.directMode && view.archivePath != memberList().archivePath &&
+      OpenArchiveList(view.archivePath.c_str(), kOpenReload)) {
+    SetShownArchiveNew(view.isNew);
+    SetArchiveTitle(memberList().archivePath.c_str());
+  }
+  return ok;
+}
 
 void OpenCommandLineArchive() {
   StartupArguments& a = S().args;
-  if (a.archive.empty()) return;  // a new unnamed archive comes with the adding operations
+  if (a.archive.empty()) {
+    if (a.addingMode) RunCommandLineOperation(L"", false, OperationItems());
+    return;
+  }
+  std::vector<std::wstring> items = OperationItems();
   std::wstring path = CleanArchivePath(a.archive);
   int mode = a.addingMode ? kOpenReload : (a.directMode ? kOpenInteractive : kOpenQuiet);
-  if (OpenArchiveList(path.c_str(), mode)) {
+  bool opened = FileExists(path) && OpenArchiveList(path.c_str(), mode);
+  if (opened) {
     AddArchiveToRecentList(memberList().archivePath);
     if (settings().useParameterHistory) {
       std::wstring dir = memberList().archivePath.substr(0, memberList().archivePath.find_last_of(L"\\/") + 1);
       wcsncpy(settings().openDir, dir.c_str(), kPathSettingChars - 1);
     }
-  } else if (memberList().openResult == kOpenNotArchive && !a.addingMode) {
+  } else if (FileExists(path) && memberList().openResult == kOpenNotArchive && !a.addingMode && !a.directMode) {
     std::wstring name = path.substr(path.find_last_of(L"\\/") + 1);
     std::wstring question = FormatText(texts().notArchiveAddQuestion, name.c_str());
     if (MessageBoxW(MainWindow(), question.c_str(), texts().addingConfirmationCaption,
-                    MB_YESNO | MB_ICONEXCLAMATION | MB_TASKMODAL) == IDYES)
+                    MB_YESNO | MB_ICONEXCLAMATION | MB_TASKMODAL) == IDYES) {
+      // A new archive holding the file.
       a.addingMode = true;
-    // Starting the new archive and adding the file come with the adding operations.
+      items = {path};
+      path.clear();
+    }
   }
   if (memberList().archiveOpen) SetArchiveTitle(memberList().archivePath.c_str());
-  // Adding and direct operations arrive with the operations; until then the
-  // run ends cleanly after listing.
+  RunCommandLineOperation(path, opened, std::move(items));
 }
 
 // --- End of the run.
@@ -307,7 +338,9 @@ void EndProgram() {
   if (s.ended) return;
   s.ended = true;
   bool cleaned = CloseArchiveList(false);
-  if (!s.workDirectory.empty()) cleaned = RemoveTree(s.workDirectory) && cleaned;
+  RemoveWorkDirectory();
+  wcsncpy(settings().workDir, s.storedWorkDir.c_str(), kPathSettingChars - 1);
+  settings().workDir[kPathSettingChars - 1] = 0;
   if (cleaned && !FindRunningCopy() && !s.args.directMode) {
     SaveMainWindowPlacement(MainWindow(), platformInfo().newShell);
     SaveRecentLists();
@@ -330,8 +363,6 @@ void ReleaseAll() {
   FreeDriverRecords();
   ReleaseSystemLibraries();
 }
-
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The stored placement, moved off a visible running copy.
 WindowPlacementValues StartPlacement(HWND runningCopy) {
@@ -361,6 +392,9 @@ int MessageLoop() {
   for (;;) {
     BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r == 0 || r == -1) break;
+    HWND log = CurrentLogDialog();
+    HWND dialog = CurrentSettingsDialog();
+    if ((log && IsDialogMessageW(log, &msg)) || (dialog && IsDialogMessageW(dialog, &msg))) continue;
     if (TranslateMainMessage(msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
@@ -377,7 +411,10 @@ int RunStartup(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand) {
   PrepareLibrarySearch();
   LoadSettings(platformInfo().windowsXpOrLater);
   ChooseLanguage();
+  interfaceIsJapanese() = japaneseTexts();
   RegisterListingRoutines();
+  RegisterArchiveOperation();
+  RegisterFormatDialogs();
   RegisterFileOpenMessage();
   if (!platformInfo().newShell) settings().useOldDlg = 1;
   if (!BindSystemLibraries() || !CreateDriverRecords()) {
@@ -417,7 +454,8 @@ int RunStartup(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand) {
     ReleaseAll();
     return 1;
   }
-  if (!SetUpWorkDirectory()) {
+  s.storedWorkDir = settings().workDir;
+  if (!CreateWorkDirectory()) {
     ReleaseAll();
     return 1;
   }
@@ -426,7 +464,7 @@ int RunStartup(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand) {
   StartPicturePlugin();
   if (!RegisterMainWindowClass(instance, texts().mainMenu)) {
     StartupError(texts().cannotInitializeWindows);
-    RemoveTree(s.workDirectory);
+    RemoveWorkDirectory();
     ReleaseAll();
     return 2;
   }
@@ -435,8 +473,9 @@ int RunStartup(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand) {
   WindowPlacementValues place = StartPlacement(runningCopy);
   SetEndProgramHandler(EndProgram);
   HWND main = CreateMainWindow(instance, place.left, place.top, place.width, place.height);
+  if (main) InstallArchiveCommands();
   if (!main) {
-    RemoveTree(s.workDirectory);
+    RemoveWorkDirectory();
     ReleaseAll();
     return 0;
   }

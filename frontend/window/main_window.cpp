@@ -24,6 +24,7 @@
 #include "frontend/shell/version_dialog.h"
 #include "frontend/shell/window_placement.h"
 #include "frontend/shell/wallpaper.h"
+#include "frontend/window/archive_commands.h"
 #include "frontend/window/command_table.h"
 #include "frontend/window/drop_rule.h"
 #include "frontend/window/list_window.h"
@@ -150,14 +151,6 @@ int SelectedCount() {
   HWND box = ListBox();
   LRESULT n = box ? SendMessageW(box, LB_GETSELCOUNT, 0, 0) : 0;
   return n > 0 ? static_cast<int>(n) : 0;
-}
-
-// The member paths (column 80) of the selected lines in list order.
-std::vector<std::wstring> SelectedMembers() {
-  std::vector<std::wstring> members;
-  for (const std::wstring& line : SelectedListLines())
-    if (line.size() > kNameColumn) members.push_back(line.substr(kNameColumn));
-  return members;
 }
 
 // --- Command handlers, one per action.
@@ -476,19 +469,21 @@ LRESULT OnCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-// Files dropped onto the window: adding comes with the adding operations, so
-// only the opening side of the choice acts for now.
+// Files dropped onto the window: added to the archive shown (or a new one),
+// or the one dropped archive opened.
 LRESULT OnDropFiles(HWND window, HDROP drop) {
   UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-  std::wstring first;
-  if (count > 0) {
-    UINT len = DragQueryFileW(drop, 0, nullptr, 0);
-    first.assign(len + 1, L'\0');
-    DragQueryFileW(drop, 0, first.data(), len + 1);
-    first.resize(len);
+  std::vector<std::wstring> paths;
+  for (UINT i = 0; i < count; ++i) {
+    UINT len = DragQueryFileW(drop, i, nullptr, 0);
+    std::wstring path(len + 1, L'\0');
+    DragQueryFileW(drop, i, path.data(), len + 1);
+    path.resize(len);
+    paths.push_back(path);
   }
   DragFinish(drop);
-  if (first.empty() || IsBusy()) return 0;
+  if (paths.empty() || paths[0].empty() || IsBusy()) return 0;
+  const std::wstring& first = paths[0];
   DWORD attributes = GetFileAttributesW(first.c_str());
   const ArchiverDriver* writer = driverState().currentWriter;
   int guess = GuessArchiveType(first.c_str());
@@ -505,11 +500,18 @@ LRESULT OnDropFiles(HWND window, HDROP drop) {
   if (choice == DropChoice::kAsk) {
     int answer = MessageBoxW(window, texts().addDroppedFiles, texts().addingConfirmation,
                              MB_YESNOCANCEL | MB_ICONQUESTION | MB_TASKMODAL);
-    if (answer != IDNO) return 0;  // Yes adds: that comes with the adding operations
-    choice = DropChoice::kOpen;
+    if (answer == IDCANCEL) return 0;
+    choice = answer == IDYES ? DropChoice::kAdd : DropChoice::kOpen;
   }
-  if (choice != DropChoice::kOpen || count != 1 || facts.firstIsDirectory || facts.shift) return 0;
-  if (OpenArchiveList(first.c_str(), kOpenInteractive)) AddArchiveToRecentList(memberList().archivePath);
+  if (choice == DropChoice::kAdd) {
+    AddPathsToShownArchive(window, paths, true);
+    return 0;
+  }
+  if (count != 1 || facts.firstIsDirectory || facts.shift) return 0;
+  if (OpenArchiveList(first.c_str(), kOpenInteractive)) {
+    SetShownArchiveNew(false);
+    AddArchiveToRecentList(memberList().archivePath);
+  }
   return 0;
 }
 
@@ -610,6 +612,13 @@ LRESULT OnQueryEndSession(HWND window) {
 }
 
 }  // namespace
+
+std::vector<std::wstring> SelectedMembers() {
+  std::vector<std::wstring> members;
+  for (const std::wstring& line : SelectedListLines())
+    if (line.size() > kNameColumn) members.push_back(line.substr(kNameColumn));
+  return members;
+}
 
 void SetEndProgramHandler(void (*handler)()) { g_endProgram = handler; }
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "frontend/window/command_table.h"
 
@@ -29,6 +30,9 @@ void SetWindowResources(HMODULE resources);
 void SetMainAccelerators(HACCEL accelerators);
 // True when msg was an accelerator of the main window (it is then handled).
 bool TranslateMainMessage(MSG& msg);
+
+// The member paths (column 80) of the selected lines in list order.
+std::vector<std::wstring> SelectedMembers();
 
 HWND MainWindow();
 HWND ListBox();

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -46,7 +49,14 @@ struct Program {
   }
   // Exit code after the process ended, or -1 on time-out.
   long Wait(DWORD ms = 20000) {
-    if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0) return -1;
+    if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0) {
+      if (HWND w = ovtest::WaitForWindow(pi.dwProcessId, L"", 100)) {
+        std::wstring all = ovtest::WindowClass(w) + L"|" + ovtest::WindowText(w);
+        for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) all += L"|" + ovtest::WindowText(c);
+        ADD_FAILURE() << "still showing: " << ovtest::Utf8(all);
+      }
+      return -1;
+    }
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     return static_cast<long>(code);
@@ -238,6 +248,94 @@ TEST(OrvelRun, HidingTheStatusBarIsStoredAtTheEnd) {
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(p.Wait(), 0);
   EXPECT_EQ(StoredSetting(L"ViewStatusbar"), 0);
+}
+
+// The members lhasa must find in the archive kept for it, beside the tree they hold.
+void KeepForLhasa(const std::wstring& archive, const ovtest::TempDir& dir, const std::vector<std::wstring>& files) {
+  const char* keep = std::getenv("OV_DIRECT_DIR");
+  if (!keep) return;
+  std::wstring out(keep, keep + strlen(keep));
+  CreateDirectoryW(out.c_str(), nullptr);
+  CopyFileW(archive.c_str(), (out + L"\\saved.lzh").c_str(), FALSE);
+  CreateDirectoryW((out + L"\\expected").c_str(), nullptr);
+  for (const std::wstring& f : files) CopyFileW(dir.file(f).c_str(), (out + L"\\expected\\" + f).c_str(), FALSE);
+}
+
+// The one file of a folder whose name starts so (the stored extension case may differ).
+std::wstring FindArchive(const ovtest::TempDir& dir, const std::wstring& stem) {
+  WIN32_FIND_DATAW f;
+  HANDLE h = FindFirstFileW(dir.file(stem + L".*").c_str(), &f);
+  if (h == INVALID_HANDLE_VALUE) return L"";
+  FindClose(h);
+  return dir.file(f.cFileName);
+}
+
+TEST(OrvelRun, DirectAndAddingRunsOfTheCommandLineEndByThemselves) {
+  RealUserHive hive;
+  // -n only spares the option dialog: the library asks before overwriting and
+  // making folders unless "&Overwrite message" is off.
+  hive.SetDword(L"OverWriteMode", 0);
+  ovtest::TempDir dir;
+  dir.write(L"one.txt", "the first file\r\n");
+  dir.write(L"two.bin", std::string("\x00\x01\x02second", 9));
+
+  // -!u -n -fnew.lzh -kl file1 file2: a new LZH archive with both files.
+  {
+    Program p;
+    ASSERT_TRUE(p.Start(L"-!u -n -fnew.lzh -kl one.txt two.bin", L"orvel.exe", dir.path().c_str()));
+    EXPECT_EQ(p.Wait(), 0);
+  }
+  const std::wstring created = FindArchive(dir, L"new");
+  ASSERT_FALSE(created.empty());
+  KeepForLhasa(created, dir, {L"one.txt", L"two.bin"});
+
+  // -e -n archive dest\: every member with its folders.
+  std::string folders = ovtest::StoredLevel0Member("top.txt", 3, "top") +
+                        ovtest::StoredLevel0Member("tree\\a.txt", 5, "aaaaa") +
+                        ovtest::StoredLevel0Member("tree\\sub\\b.txt", 2, "bb") + '\0';
+  dir.write(L"f.lzh", folders);
+  // The destination must exist: a missing one is refused as invalid.
+  for (const wchar_t* d : {L"out", L"after", L"back"}) CreateDirectoryW(dir.file(d).c_str(), nullptr);
+  {
+    Program p;
+    ASSERT_TRUE(p.Start(L"-e -n \"" + dir.file(L"f.lzh") + L"\" \"" + dir.path() + L"\\out\\\""));
+    EXPECT_EQ(p.Wait(), 0);
+  }
+  EXPECT_EQ(dir.read(L"out\\top.txt"), "top");
+  EXPECT_EQ(dir.read(L"out\\tree\\a.txt"), "aaaaa");
+  EXPECT_EQ(dir.read(L"out\\tree\\sub\\b.txt"), "bb");
+
+  // -!d -n archive name: that member only; the others extract as before.
+  {
+    Program p;
+    ASSERT_TRUE(p.Start(L"-!d -n \"" + dir.file(L"f.lzh") + L"\" tree\\a.txt"));
+    EXPECT_EQ(p.Wait(), 0);
+  }
+  {
+    Program p;
+    ASSERT_TRUE(p.Start(L"-e -n \"" + dir.file(L"f.lzh") + L"\" \"" + dir.path() + L"\\after\\\""));
+    EXPECT_EQ(p.Wait(), 0);
+  }
+  EXPECT_FALSE(dir.exists(L"after\\tree\\a.txt"));
+  EXPECT_EQ(dir.read(L"after\\top.txt"), "top");
+  EXPECT_EQ(dir.read(L"after\\tree\\sub\\b.txt"), "bb");
+
+  // The new archive extracts to the files it was made from.
+  {
+    Program p;
+    ASSERT_TRUE(p.Start(L"-e -n \"" + created + L"\" \"" + dir.path() + L"\\back\\\""));
+    EXPECT_EQ(p.Wait(), 0);
+  }
+  EXPECT_EQ(dir.read(L"back\\one.txt"), dir.read(L"one.txt"));
+  EXPECT_EQ(dir.read(L"back\\two.bin"), dir.read(L"two.bin"));
+
+  // A direct run on an archive that is not there ends as cleanly, having made nothing.
+  {
+    Program p;
+    ASSERT_TRUE(p.Start(L"-e -n \"" + dir.file(L"missing.lzh") + L"\" \"" + dir.path() + L"\\none\\\""));
+    EXPECT_EQ(p.Wait(), 0);
+  }
+  EXPECT_FALSE(dir.exists(L"none"));
 }
 
 TEST(OrvelRun, EndsWithOneWithoutAnyArchiverLibrary) {

@@ -1,0 +1,27 @@
+// The archive operations behind the main window's commands: extract, test,
+// list, view, delete, rename, add, create, save, open a member in its
+// program, and the option and format settings dialogs.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/ops/extract_workflow.h"
+
+namespace orvel {
+
+// Plugs every operation into the command table and lends the executor the
+// status bar and the reload of the list.
+void InstallArchiveCommands();
+
+// The archive shown, as the operations see it.
+ArchiveView ShownArchive();
+// A new archive not saved yet is shown.
+void SetShownArchiveNew(bool isNew);
+
+// Adds files (full paths) to the archive shown, or to a new one when none
+// is shown; the list shows the archive afterwards. True when added.
+bool AddPathsToShownArchive(HWND window, const std::vector<std::wstring>& paths, bool dropped);
+
+}  // namespace orvel

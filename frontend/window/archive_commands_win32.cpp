@@ -1,0 +1,195 @@
+// Each archive command makes one call into its workflow with the selection
+// as member paths and a snapshot of the settings; the list follows the
+// archive afterwards.
+#include "frontend/window/archive_commands.h"
+
+#include "frontend/drivers/driver_choice.h"
+#include "frontend/drivers/driver_table.h"
+#include "frontend/ops/add_dialogs.h"
+#include "frontend/ops/add_workflow.h"
+#include "frontend/ops/open_member.h"
+#include "frontend/ops/run_operation.h"
+#include "frontend/ops/settings_dialogs.h"
+#include "frontend/shell/settings.h"
+#include "frontend/window/main_window.h"
+#include "frontend/window/member_list.h"
+
+namespace orvel {
+namespace {
+
+bool g_shownIsNew = false;
+
+OperationRun RunForSelection() {
+  OperationRun run;
+  run.members = SelectedMembers();
+  run.snapshot = TakeSnapshot(settings());
+  return run;
+}
+
+void FocusList() {
+  RefreshMenuStates();
+  if (HWND box = ListBox()) SetFocus(box);
+}
+
+// The archive an operation wrote, listed again (it may be another file than before).
+void ShowArchive(const std::wstring& path, bool isNew) {
+  g_shownIsNew = isNew;
+  if (path.empty()) return;
+  if (path != memberList().archivePath || !memberList().archiveOpen) {
+    if (OpenArchiveList(path.c_str(), kOpenReload) && !isNew) AddArchiveToRecentList(memberList().archivePath);
+  }
+  FocusList();
+}
+
+void OnRunCommand(HWND window, const CommandEntry& entry) {
+  if (!memberList().archiveOpen) return;
+  const wchar_t code = static_cast<wchar_t>(entry.argument);
+  const ArchiveView view = ShownArchive();
+  OperationRun run = RunForSelection();
+  if ((code == L'd' || code == L'n') && run.members.empty()) return FocusList();
+  if (code == L'x') ExtractMembers(window, view, run, nullptr);
+  else if (code == L't') TestArchive(window, view, run);
+  else {
+    PrepareOperationState(code, view, run);
+    StartArchiveOperation(window);
+  }
+  FocusList();
+}
+
+void OnCompressCommand(HWND window, const CommandEntry&) {
+  std::vector<std::wstring> paths;
+  if (ChooseFilesToAdd(window, &paths) && !paths.empty()) AddPathsToShownArchive(window, paths, false);
+  FocusList();
+}
+
+// A new, empty archive of the slot in the work folder's rules; files come with Add.
+void StartNewArchive(int slot) {
+  if (slot < 0 || !SelectDriver(slot)) return;
+  const OperationSnapshot snapshot = TakeSnapshot(settings());
+  const std::wstring name = NewArchiveName(L"", slot, L"", &snapshot);
+  if (OpenArchiveList(name.c_str(), kOpenReload)) {
+    memberList().archiveType = slot;
+    g_shownIsNew = true;
+  }
+  FocusList();
+}
+
+void OnCreateCommand(HWND, const CommandEntry&) { StartNewArchive(DefaultCreateSlot(settings().makeLzh)); }
+void OnCreateTypeCommand(HWND, const CommandEntry& entry) { StartNewArchive(entry.argument); }
+
+void OnSaveCommand(HWND window, const CommandEntry&) {
+  if (!memberList().archiveOpen) return;
+  ArchiveView view = ShownArchive();
+  EnterBusy();
+  const int saved = SaveArchive(window, view.isNew ? 1 : 2, &view, L"", settings().cabMakeMultiVolume != 0);
+  LeaveBusy();
+  if (saved == 1) {
+    CloseArchiveList(false);
+    ShowArchive(view.archivePath, false);
+  }
+  FocusList();
+}
+
+// The first selected member extracted into the scratch place and started in
+// its program; `ask` offers the program dialog first.
+void OpenSelectedMember(HWND window, bool edit, bool ask) {
+  const std::vector<std::wstring> members = SelectedMembers();
+  if (!memberList().archiveOpen || members.empty()) return;
+  ProgramEntry chosen;
+  if (ask && !ChooseProgram(window, &chosen)) return FocusList();
+  const std::wstring& member = members.front();
+  if (!MayOpenMember(window, member, ask)) return FocusList();
+  const ArchiveView view = ShownArchive();
+  OperationRun run = RunForSelection();
+  std::wstring dir;
+  if (!ScratchDirectory(run.snapshot.workDir, view.archivePath, &dir)) return FocusList();
+  run.members = {member};
+  if (!DragOutMembers(window, view, run, L'r', nullptr)) return FocusList();
+  LaunchRequest request;
+  request.owner = window;
+  request.memberPath = member;
+  request.extractedPath = dir + member.substr(member.find_last_of(L"/\\") + 1);
+  request.chosen = ask ? &chosen : nullptr;
+  const ArchiverDriver* writer = driverState().currentWriter;
+  request.edit = edit && writer && writer->canEdit && writer->canModify;
+  if (StartExtractedMember(request) == LaunchResult::kNoProgram && !ask && ChooseProgram(window, &chosen)) {
+    request.chosen = &chosen;
+    StartExtractedMember(request);
+  }
+  FocusList();
+}
+
+void OnEditCommand(HWND window, const CommandEntry&) { OpenSelectedMember(window, true, false); }
+void OnChooseProgramCommand(HWND window, const CommandEntry&) { OpenSelectedMember(window, false, true); }
+
+void OnSetOptionCommand(HWND window, const CommandEntry&) {
+  OpenOptionSettings(window);
+  FocusList();
+}
+
+void OnSetReferenceCommand(HWND window, const CommandEntry&) {
+  const std::vector<std::wstring> members = SelectedMembers();
+  if (!members.empty()) SetRelation(window, members.front());
+  FocusList();
+}
+
+void OnFormatSettingsCommand(HWND window, const CommandEntry& entry) {
+  OpenFormatSettings(window, entry.argument);
+  FocusList();
+}
+
+void ShowStatus(const wchar_t* text) { SetStatusMessage(text); }
+
+void ReloadShownList() {
+  if (memberList().archiveOpen) ReloadArchiveList();
+  RefreshMenuStates();
+}
+
+}  // namespace
+
+ArchiveView ShownArchive() {
+  const MemberList& l = memberList();
+  ArchiveView v;
+  v.archivePath = l.archivePath;
+  v.isNew = g_shownIsNew;
+  v.isEmpty = !l.archiveOpen || l.noMembers || l.memberCount == 0;
+  v.pathFlags = static_cast<int32_t>(l.pathFlags);
+  v.multiTopLevel = l.multiTopLevel;
+  v.listLineCount = l.memberCount;
+  if (l.filterActive) v.folderFilter = l.filter;
+  return v;
+}
+
+void SetShownArchiveNew(bool isNew) { g_shownIsNew = isNew; }
+
+bool AddPathsToShownArchive(HWND window, const std::vector<std::wstring>& paths, bool dropped) {
+  const std::vector<AddSource> sources = AddSourcesFromPaths(paths);
+  OperationRun run = RunForSelection();
+  run.members.clear();
+  AddChoices choices;
+  ArchiveView target;
+  if (!ChooseAddTarget(window, ShownArchive(), memberList().archiveOpen, false,
+                       dropped ? sources : std::vector<AddSource>{}, &run.snapshot, &choices, &target))
+    return false;
+  std::wstring shown;
+  if (!AddFiles(window, target, sources, run, choices, &shown)) return false;
+  ShowArchive(shown.empty() ? target.archivePath : shown, target.isNew);
+  return true;
+}
+
+void InstallArchiveCommands() {
+  operationHooks().showStatus = ShowStatus;
+  operationHooks().reloadList = ReloadShownList;
+  SetCommandHandler(CommandAction::kRun, OnRunCommand);
+  SetCommandHandler(CommandAction::kCompress, OnCompressCommand);
+  SetCommandHandler(CommandAction::kCreate, OnCreateCommand);
+  SetCommandHandler(CommandAction::kCreateType, OnCreateTypeCommand);
+  SetCommandHandler(CommandAction::kSave, OnSaveCommand);
+  SetCommandHandler(CommandAction::kEdit, OnEditCommand);
+  SetCommandHandler(CommandAction::kChooseProgram, OnChooseProgramCommand);
+  SetCommandHandler(CommandAction::kSetOption, OnSetOptionCommand);
+  SetCommandHandler(CommandAction::kSetReference, OnSetReferenceCommand);
+  SetCommandHandler(CommandAction::kFormatSettings, OnFormatSettingsCommand);
+}
+
+}  // namespace orvel
