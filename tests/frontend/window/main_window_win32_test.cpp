@@ -10,14 +10,17 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "frontend/drivers/driver_fixture.h"
+#include "frontend/ops/run_operation.h"
 #include "frontend/shell/interface_texts.h"
 #include "frontend/shell/platform_info.h"
 #include "frontend/shell/recent_lists.h"
 #include "frontend/shell/settings.h"
+#include "frontend/window/archive_commands.h"
 #include "frontend/window/list_window.h"
 #include "frontend/window/main_window.h"
 #include "frontend/window/member_list.h"
@@ -77,7 +80,12 @@ class MainWindowTest : public ovtest::DriverLayerTest {
     UpdateWindow(main_);
   }
   void TearDown() override {
-    orvel::SetCommandHandler(CommandAction::kRun, nullptr);
+    for (CommandAction a : {CommandAction::kRun, CommandAction::kCompress, CommandAction::kCreate,
+                            CommandAction::kCreateType, CommandAction::kSave, CommandAction::kEdit,
+                            CommandAction::kChooseProgram, CommandAction::kSetOption, CommandAction::kSetReference,
+                            CommandAction::kFormatSettings})
+      orvel::SetCommandHandler(a, nullptr);
+    orvel::operationHooks() = {};
     orvel::CloseArchiveList(false);
     if (main_ && IsWindow(main_)) DestroyWindow(main_);
     MSG quit;
@@ -101,12 +109,31 @@ class MainWindowTest : public ovtest::DriverLayerTest {
   }
   std::wstring ThreeMembers() { return Archive({{"b.txt", 30}, {"c.doc", 10}, {"a.bin", 20}}); }
   void Command(int id) { SendMessageW(main_, WM_COMMAND, id, 0); }
+  // Selects the lines of these member names only.
+  void Select(const std::vector<std::wstring>& names) {
+    HWND box = orvel::ListBox();
+    SendMessageW(box, LB_SETSEL, FALSE, -1);
+    std::vector<std::wstring> lines = ListNames();
+    for (size_t i = 0; i < lines.size(); ++i)
+      for (const std::wstring& n : names)
+        if (lines[i] == n) SendMessageW(box, LB_SETSEL, TRUE, static_cast<LPARAM>(i));
+  }
+  // The operations plugged in, with settings that ask nothing but what a test answers.
+  void PlugInOperations() {
+    orvel::OrvelSettings& st = orvel::settings();
+    wcscpy(st.workDir, work_.path().c_str());
+    st.overWriteMode = 0;
+    st.makeArcNameDir = 0;
+    st.useOptDlg = 0;
+    orvel::InstallArchiveCommands();
+  }
   HWND Child(int id) { return GetDlgItem(main_, id); }
 
   HMODULE resources_ = nullptr;
   HWND main_ = nullptr;
   HMENU menu_ = nullptr;
   ovtest::TempDir dir_;
+  ovtest::TempDir work_;
 };
 
 void StubRun(HWND, const orvel::CommandEntry&) {}
@@ -327,6 +354,53 @@ TEST_F(MainWindowTest, ADroppedArchiveIsOpenedAndHeadsTheRecentList) {
   Command(kClose);
   Command(111);  // the recent item opens it again
   EXPECT_EQ(ListNames().size(), 3u);
+}
+
+TEST_F(MainWindowTest, ExtractDeleteAndDropRunTheirWorkflowsOnTheListedArchive) {
+  Open();
+  PlugInOperations();
+  ovtest::MessageBoxCatcher catcher;
+  ASSERT_TRUE(orvel::OpenArchiveList(ThreeMembers().c_str(), orvel::kOpenInteractive));
+  ASSERT_FALSE(Grayed(menu_, kExtract));
+
+  // Extract into the default folder: the selected members only, then the report.
+  orvel::OrvelSettings& st = orvel::settings();
+  CreateDirectoryW(dir_.file(L"out").c_str(), nullptr);
+  st.useDefaultDir = 1;
+  wcscpy(st.defaultDir, dir_.file(L"out").c_str());
+  Select({L"b.txt", L"a.bin"});
+  Command(kExtract);
+  EXPECT_EQ(dir_.read(L"out\\b.txt"), std::string(30, 'x'));
+  EXPECT_EQ(dir_.read(L"out\\a.bin"), std::string(20, 'x'));
+  EXPECT_FALSE(dir_.exists(L"out\\c.doc"));
+  ASSERT_EQ(catcher.boxes.size(), 1u);
+  EXPECT_EQ(catcher.boxes[0].caption, L"Extracting report");
+
+  // Delete with a selection: the member goes, the list shows one line fewer.
+  // Questions are answered Yes, the reports closed.
+  catcher.pick = [](HWND, const ovtest::MessageBoxCatcher::Box& seen, void*) {
+    return static_cast<int>(seen.caption.find(L"report") != std::wstring::npos ? IDOK : IDYES);
+  };
+  Select({L"c.doc"});
+  Command(205);
+  std::vector<std::wstring> names = ListNames();
+  EXPECT_EQ(names.size(), 2u);
+  EXPECT_EQ(std::count(names.begin(), names.end(), L"c.doc"), 0);
+  // Without a selection nothing is deleted.
+  Select({});
+  Command(205);
+  EXPECT_EQ(ListNames().size(), 2u);
+
+  // A plain file dropped on the listed archive: Yes to the question adds it.
+  dir_.write(L"dropped.txt", "dropped file");
+  size_t before = catcher.boxes.size();
+  SendMessageW(main_, WM_DROPFILES, reinterpret_cast<WPARAM>(DropBlock(dir_.file(L"dropped.txt"))), 0);
+  ASSERT_GT(catcher.boxes.size(), before);
+  EXPECT_EQ(catcher.boxes[before].text, orvel::texts().addDroppedFiles);
+  names = ListNames();
+  EXPECT_EQ(names.size(), 3u);
+  EXPECT_EQ(std::count(names.begin(), names.end(), L"dropped.txt"), 1);
+  EXPECT_EQ(ovtest::WindowText(main_).rfind(L"Orvel - a.lzh on ", 0), 0u);
 }
 
 TEST_F(MainWindowTest, PicturesWithoutAndWithAnArchive) {
