@@ -39,7 +39,6 @@ constexpr DWORD kSharedBlockBytes = 1024;
 struct StartupState {
   HINSTANCE instance = nullptr;
   StartupArguments args;
-  std::wstring storedWorkDir;  // "WorkDir" as stored: the run's own directory replaces it meanwhile
   HHOOK centerHook = nullptr;
   bool ended = false;
 };
@@ -339,8 +338,6 @@ void EndProgram() {
   s.ended = true;
   bool cleaned = CloseArchiveList(false);
   RemoveWorkDirectory();
-  wcsncpy(settings().workDir, s.storedWorkDir.c_str(), kPathSettingChars - 1);
-  settings().workDir[kPathSettingChars - 1] = 0;
   if (cleaned && !FindRunningCopy() && !s.args.directMode) {
     SaveMainWindowPlacement(MainWindow(), platformInfo().newShell);
     SaveRecentLists();
@@ -454,7 +451,6 @@ int RunStartup(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand) {
     ReleaseAll();
     return 1;
   }
-  s.storedWorkDir = settings().workDir;
   if (!CreateWorkDirectory()) {
     ReleaseAll();
     return 1;

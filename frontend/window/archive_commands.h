@@ -20,6 +20,13 @@ ArchiveView ShownArchive();
 // A new archive not saved yet is shown.
 void SetShownArchiveNew(bool isNew);
 
+// Members edited in their programs written back into the archive shown.
+bool WriteBackEdits(HWND window);
+// Before the archive shown is left (another one opened, closed, the program
+// ended): the write-back, then the question about edits that remain. False
+// keeps the archive.
+bool LeaveShownArchive(HWND window);
+
 // Adds files (full paths) to the archive shown, or to a new one when none
 // is shown; the list shows the archive afterwards. True when added.
 bool AddPathsToShownArchive(HWND window, const std::vector<std::wstring>& paths, bool dropped);

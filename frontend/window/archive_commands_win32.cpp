@@ -6,7 +6,9 @@
 #include "frontend/drivers/driver_choice.h"
 #include "frontend/drivers/driver_table.h"
 #include "frontend/ops/add_dialogs.h"
+#include "frontend/drivers/library_binding.h"
 #include "frontend/ops/add_workflow.h"
+#include "frontend/ops/edit_watch.h"
 #include "frontend/ops/open_member.h"
 #include "frontend/ops/run_operation.h"
 #include "frontend/ops/settings_dialogs.h"
@@ -64,7 +66,7 @@ void OnCompressCommand(HWND window, const CommandEntry&) {
 
 // A new, empty archive of the slot in the work folder's rules; files come with Add.
 void StartNewArchive(int slot) {
-  if (slot < 0 || !SelectDriver(slot)) return;
+  if (slot < 0 || !LeaveShownArchive(MainWindow()) || !SelectDriver(slot)) return;
   const OperationSnapshot snapshot = TakeSnapshot(settings());
   const std::wstring name = NewArchiveName(L"", slot, L"", &snapshot);
   if (OpenArchiveList(name.c_str(), kOpenReload)) {
@@ -79,6 +81,7 @@ void OnCreateTypeCommand(HWND, const CommandEntry& entry) { StartNewArchive(entr
 
 void OnSaveCommand(HWND window, const CommandEntry&) {
   if (!memberList().archiveOpen) return;
+  WriteBackEdits(window);
   ArchiveView view = ShownArchive();
   EnterBusy();
   const int saved = SaveArchive(window, view.isNew ? 1 : 2, &view, L"", settings().cabMakeMultiVolume != 0);
@@ -140,6 +143,21 @@ void OnFormatSettingsCommand(HWND window, const CommandEntry& entry) {
 
 void ShowStatus(const wchar_t* text) { SetStatusMessage(text); }
 
+// The write-back's call into the library serving the archive shown (the LZH one: only it edits).
+int RunWriteBackCommand(void*, const std::wstring& command) {
+  const ArchiverDriver* d = driverState().currentDriver;
+  const BoundFunctions& b = boundFunctions();
+  constexpr DWORD kOutputChars = 4096;
+  if (d && d->useWideApi && b.commandW) {
+    std::vector<wchar_t> out(kOutputChars);
+    return b.commandW(MainWindow(), command.c_str(), out.data(), kOutputChars);
+  }
+  std::string narrow;
+  if (!d || !b.command || !ToLibraryText(*d, command.c_str(), &narrow)) return -1;
+  std::vector<char> out(kOutputChars);
+  return b.command(MainWindow(), narrow.c_str(), out.data(), kOutputChars);
+}
+
 void ReloadShownList() {
   if (memberList().archiveOpen) ReloadArchiveList();
   RefreshMenuStates();
@@ -161,6 +179,23 @@ ArchiveView ShownArchive() {
 }
 
 void SetShownArchiveNew(bool isNew) { g_shownIsNew = isNew; }
+
+bool WriteBackEdits(HWND window) {
+  if (editWatch().empty() || !memberList().archiveOpen) return true;
+  return CheckEditedFiles(EditWriteBackContext(window, memberList().archivePath, RunWriteBackCommand, nullptr));
+}
+
+bool LeaveShownArchive(HWND window) {
+  WriteBackEdits(window);
+  if (!editWatch().empty() && !ConfirmLeavingEdits(window)) return false;
+  // A new archive with members is offered for saving first.
+  if (g_shownIsNew && memberList().archiveOpen && !memberList().noMembers) {
+    ArchiveView view = ShownArchive();
+    if (SaveArchive(window, 0, &view, L"", settings().cabMakeMultiVolume != 0) == 0) return false;
+  }
+  g_shownIsNew = false;
+  return true;
+}
 
 bool AddPathsToShownArchive(HWND window, const std::vector<std::wstring>& paths, bool dropped) {
   const std::vector<AddSource> sources = AddSourcesFromPaths(paths);

@@ -157,7 +157,8 @@ int SelectedCount() {
 
 void OnExitCommand(HWND window, const CommandEntry&) { PostMessageW(window, WM_CLOSE, 0, 0); }
 
-void OnCloseCommand(HWND, const CommandEntry&) {
+void OnCloseCommand(HWND window, const CommandEntry&) {
+  if (!LeaveShownArchive(window)) return;
   CloseArchiveList(false);
   memberList().archivePath.clear();
   memberList().noMembers = true;
@@ -165,10 +166,10 @@ void OnCloseCommand(HWND, const CommandEntry&) {
   RefreshMenuStates();
 }
 
-void OnRecentCommand(HWND, const CommandEntry& entry) {
+void OnRecentCommand(HWND window, const CommandEntry& entry) {
   const RecentList& list = recentLists().archives;
   size_t index = entry.id - kRecentFirst;
-  if (index >= list.size() || list[index].empty()) return;
+  if (index >= list.size() || list[index].empty() || !LeaveShownArchive(window)) return;
   std::wstring path = list[index];
   if (OpenArchiveList(path.c_str(), kOpenInteractive)) AddArchiveToRecentList(memberList().archivePath);
 }
@@ -507,7 +508,7 @@ LRESULT OnDropFiles(HWND window, HDROP drop) {
     AddPathsToShownArchive(window, paths, true);
     return 0;
   }
-  if (count != 1 || facts.firstIsDirectory || facts.shift) return 0;
+  if (count != 1 || facts.firstIsDirectory || facts.shift || !LeaveShownArchive(window)) return 0;
   if (OpenArchiveList(first.c_str(), kOpenInteractive)) {
     SetShownArchiveNew(false);
     AddArchiveToRecentList(memberList().archivePath);
@@ -554,7 +555,7 @@ LRESULT OnDisplayChange(HWND window) {
 }
 
 LRESULT OnClose(HWND window) {
-  if (memberList().listingBusy || S().busy) {
+  if (memberList().listingBusy || S().busy || !LeaveShownArchive(window)) {
     MessageBoxW(window, texts().cannotExitWhileRunning, texts().errorCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     return 0;
   }
@@ -595,8 +596,9 @@ LRESULT OnFileOpen(HWND window, LPARAM directMode) {
     UnmapViewOfFile(view);
   }
   CloseHandle(block);
-  if (path.empty()) return 0;
+  if (path.empty() || !LeaveShownArchive(window)) return 0;
   if (OpenArchiveList(path.c_str(), kOpenInteractive)) {
+    SetShownArchiveNew(false);
     AddArchiveToRecentList(memberList().archivePath);
     if (directMode) PostMessageW(window, WM_COMMAND, 203, 0);
   }

@@ -37,6 +37,22 @@ class RealUserHive {
     RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(key);
   }
+  void SetString(const wchar_t* name, const std::wstring& value) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (std::wstring(kOrvelKey) + L"\\Settings").c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+  }
+  std::wstring String(const wchar_t* name) {
+    wchar_t value[1024] = L"";
+    DWORD size = sizeof value;
+    RegGetValueW(HKEY_CURRENT_USER, (std::wstring(kOrvelKey) + L"\\Settings").c_str(), name, RRF_RT_REG_SZ, nullptr,
+                 value, &size);
+    return value;
+  }
 };
 
 struct Program {
@@ -336,6 +352,23 @@ TEST(OrvelRun, DirectAndAddingRunsOfTheCommandLineEndByThemselves) {
     EXPECT_EQ(p.Wait(), 0);
   }
   EXPECT_FALSE(dir.exists(L"none"));
+}
+
+TEST(OrvelRun, TheRunsOwnWorkDirectoryIsGoneAfterItAndNeverStored) {
+  RealUserHive hive;
+  ovtest::TempDir dir;
+  CreateDirectoryW(dir.file(L"work").c_str(), nullptr);
+  hive.SetString(L"WorkDir", dir.file(L"work"));
+  dir.write(L"a.lzh", Members(1));
+  Program p;
+  ASSERT_TRUE(p.Start(L"\"" + dir.file(L"a.lzh") + L"\""));
+  HWND main = WaitForTitle(p.pi.dwProcessId, L"Orvel - a.lzh on " + FolderTitle(dir) + L" [LZH]");
+  ASSERT_NE(main, nullptr);
+  EXPECT_TRUE(dir.exists(L"work\\ORVL000_"));
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(p.Wait(), 0);
+  EXPECT_FALSE(dir.exists(L"work\\ORVL000_"));
+  EXPECT_EQ(hive.String(L"WorkDir"), dir.file(L"work"));
 }
 
 TEST(OrvelRun, EndsWithOneWithoutAnyArchiverLibrary) {
