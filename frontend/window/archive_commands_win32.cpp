@@ -6,12 +6,16 @@
 #include "frontend/drivers/driver_choice.h"
 #include "frontend/drivers/driver_table.h"
 #include "frontend/ops/add_dialogs.h"
+#include "frontend/ops/add_names.h"
 #include "frontend/drivers/library_binding.h"
 #include "frontend/ops/add_workflow.h"
 #include "frontend/ops/edit_watch.h"
 #include "frontend/ops/open_member.h"
 #include "frontend/ops/run_operation.h"
 #include "frontend/ops/settings_dialogs.h"
+#include "frontend/shell/dialog_templates.h"
+#include "frontend/shell/interface_texts.h"
+#include "frontend/shell/recent_lists.h"
 #include "frontend/shell/settings.h"
 #include "frontend/window/main_window.h"
 #include "frontend/window/member_list.h"
@@ -55,6 +59,23 @@ void OnRunCommand(HWND window, const CommandEntry& entry) {
     PrepareOperationState(code, view, run);
     StartArchiveOperation(window);
   }
+  FocusList();
+}
+
+// "Open archives": the chosen archive leaves the one shown and heads the recent list.
+void OnOpenCommand(HWND window, const CommandEntry&) {
+  const DriverState& ds = driverState();
+  const ArchiverDriver* slots[kSlotCount];
+  for (int i = 0; i < kSlotCount; ++i) slots[i] = i == ds.currentSlot && ds.currentDriver ? ds.currentDriver : ds.activeDrivers[i];
+  std::wstring filter = ArchiveFilterList(slots, kSlotCount, driverState().availableFormats) + L'|';
+  for (wchar_t& c : filter)
+    if (c == L'|') c = L'\0';
+  wchar_t file[1537] = {};
+  const RecentList& recent = recentLists().archives;
+  if (!RunOpenArchiveDialog(window, file, 1537, filter.c_str(), texts().openArchives, {recent.data(), recent.size()}) ||
+      !LeaveShownArchive(window))
+    return FocusList();
+  if (OpenArchiveList(file, kOpenInteractive)) AddArchiveToRecentList(memberList().archivePath);
   FocusList();
 }
 
@@ -215,6 +236,7 @@ bool AddPathsToShownArchive(HWND window, const std::vector<std::wstring>& paths,
 void InstallArchiveCommands() {
   operationHooks().showStatus = ShowStatus;
   operationHooks().reloadList = ReloadShownList;
+  SetCommandHandler(CommandAction::kOpen, OnOpenCommand);
   SetCommandHandler(CommandAction::kRun, OnRunCommand);
   SetCommandHandler(CommandAction::kCompress, OnCompressCommand);
   SetCommandHandler(CommandAction::kCreate, OnCreateCommand);

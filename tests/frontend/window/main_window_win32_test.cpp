@@ -125,6 +125,7 @@ class MainWindowTest : public ovtest::DriverLayerTest {
     st.overWriteMode = 0;
     st.makeArcNameDir = 0;
     st.useOptDlg = 0;
+    st.selArcDropMode = 0;
     orvel::InstallArchiveCommands();
   }
   HWND Child(int id) { return GetDlgItem(main_, id); }
@@ -401,6 +402,41 @@ TEST_F(MainWindowTest, ExtractDeleteAndDropRunTheirWorkflowsOnTheListedArchive) 
   EXPECT_EQ(names.size(), 3u);
   EXPECT_EQ(std::count(names.begin(), names.end(), L"dropped.txt"), 1);
   EXPECT_EQ(ovtest::WindowText(main_).rfind(L"Orvel - a.lzh on ", 0), 0u);
+}
+
+TEST_F(MainWindowTest, ANewArchiveTakesDroppedFilesAndIsOfferedForSavingWhenLeft) {
+  Open();
+  PlugInOperations();
+  ovtest::MessageBoxCatcher catcher;
+  struct Answers {
+    int save = IDCANCEL;
+  } answers;
+  catcher.context = &answers;
+  catcher.pick = [](HWND, const ovtest::MessageBoxCatcher::Box& seen, void* context) {
+    if (seen.caption == L"Saving confirmation") return static_cast<Answers*>(context)->save;
+    return static_cast<int>(seen.caption.find(L"report") != std::wstring::npos ? IDOK : IDYES);
+  };
+  Command(121);  // "&LzhFile" under "Create with selecting &Type"
+  ASSERT_TRUE(orvel::memberList().archiveOpen);
+  const std::wstring created = orvel::memberList().archivePath;
+  EXPECT_EQ(created.rfind(work_.path(), 0), 0u) << ovtest::Utf8(created);
+  EXPECT_TRUE(ListNames().empty());
+
+  dir_.write(L"first.txt", "first");
+  SendMessageW(main_, WM_DROPFILES, reinterpret_cast<WPARAM>(DropBlock(dir_.file(L"first.txt"))), 0);
+  EXPECT_EQ(ListNames(), std::vector<std::wstring>{L"first.txt"});
+  ASSERT_NE(GetFileAttributesW(created.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // Leaving it asks first: Cancel keeps it shown, No discards it.
+  Command(kClose);
+  ASSERT_FALSE(catcher.boxes.empty());
+  EXPECT_EQ(catcher.boxes.back().caption, L"Saving confirmation");
+  EXPECT_EQ(ListNames().size(), 1u);
+  answers.save = IDNO;
+  Command(kClose);
+  EXPECT_TRUE(ListNames().empty());
+  EXPECT_EQ(GetFileAttributesW(created.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(ovtest::WindowText(main_), L"Orvel - No File");
 }
 
 TEST_F(MainWindowTest, PicturesWithoutAndWithAnArchive) {
