@@ -267,6 +267,16 @@ std::vector<std::wstring> OperationItems() {
   return items;
 }
 
+// The settings the command line changed for this run alone.
+void ApplyRunOverrides(const RunOverrides& o, OrvelSettings& s) {
+  if (o.attributes) s.meltingAttribute = s.addingAttribute = *o.attributes;
+  if (o.ignoreTime) s.meltingTimeCheck = s.addingTimeCheck = !*o.ignoreTime;
+  if (o.invalidPathCheck) s.invalidPathCheck = *o.invalidPathCheck;
+  if (o.overwriteAsk) s.overWriteMode = *o.overwriteAsk;
+  if (o.baseDirMode) s.baseDirMode = *o.baseDirMode;
+  if (o.directoryPaths) s.extractDir = s.addDirInfo = *o.directoryPaths;
+}
+
 // The adding run or the direct operation of the command line on the archive
 // opened (or the new one); false when there was none or it failed.
 bool RunCommandLineOperation(const std::wstring& path, bool opened, std::vector<std::wstring> items) {
@@ -289,7 +299,10 @@ bool RunCommandLineOperation(const std::wstring& path, bool opened, std::vector<
   o.baseDirectory = a.baseDirectory;
   o.recursive = a.overrides.recursive.value_or(false);
   o.currentDirectory = CurrentDirectoryPath();
+  const OrvelSettings stored = settings();
+  ApplyRunOverrides(a.overrides, settings());
   bool ok = RunDirectMode(MainWindow(), o, &view);
+  settings() = stored;
   a.baseDirectory.clear();
   if (ok && adding && !a.directMode && view.archivePath != memberList().archivePath &&
       OpenArchiveList(view.archivePath.c_str(), kOpenReload)) {

@@ -311,7 +311,7 @@ TEST(OrvelRun, DirectAndAddingRunsOfTheCommandLineEndByThemselves) {
                         ovtest::StoredLevel0Member("tree\\sub\\b.txt", 2, "bb") + '\0';
   dir.write(L"f.lzh", folders);
   // The destination must exist: a missing one is refused as invalid.
-  for (const wchar_t* d : {L"out", L"after", L"back"}) CreateDirectoryW(dir.file(d).c_str(), nullptr);
+  for (const wchar_t* d : {L"out", L"flat", L"after", L"back"}) CreateDirectoryW(dir.file(d).c_str(), nullptr);
   {
     Program p;
     ASSERT_TRUE(p.Start(L"-e -n \"" + dir.file(L"f.lzh") + L"\" \"" + dir.path() + L"\\out\\\""));
@@ -320,6 +320,14 @@ TEST(OrvelRun, DirectAndAddingRunsOfTheCommandLineEndByThemselves) {
   EXPECT_EQ(dir.read(L"out\\top.txt"), "top");
   EXPECT_EQ(dir.read(L"out\\tree\\a.txt"), "aaaaa");
   EXPECT_EQ(dir.read(L"out\\tree\\sub\\b.txt"), "bb");
+  // -x- for this run only: no folders, each member under its own name.
+  {
+    Program p;
+    ASSERT_TRUE(p.Start(L"-e -n -x- \"" + dir.file(L"f.lzh") + L"\" \"" + dir.path() + L"\\flat\\\""));
+    EXPECT_EQ(p.Wait(), 0);
+  }
+  EXPECT_EQ(dir.read(L"flat\\b.txt"), "bb");
+  EXPECT_FALSE(dir.exists(L"flat\\tree"));
 
   // -!d -n archive name: that member only; the others extract as before.
   {
