@@ -377,6 +377,23 @@ TEST_F(MainWindowTest, ExtractDeleteAndDropRunTheirWorkflowsOnTheListedArchive) 
   ASSERT_EQ(catcher.boxes.size(), 1u);
   EXPECT_EQ(catcher.boxes[0].caption, L"Extracting report");
 
+  // Without the default folder the target dialog asks; the folder typed there is used.
+  st.useDefaultDir = 0;
+  CreateDirectoryW(dir_.file(L"picked").c_str(), nullptr);
+  std::wstring picked = dir_.file(L"picked");
+  catcher.context = &picked;
+  catcher.pick = [](HWND box, const ovtest::MessageBoxCatcher::Box&, void* context) {
+    if (!GetDlgItem(box, 501)) return 0;
+    SetDlgItemTextW(box, 501, static_cast<std::wstring*>(context)->c_str());
+    return static_cast<int>(IDOK);
+  };
+  Select({L"a.bin"});
+  Command(kExtract);
+  EXPECT_EQ(dir_.read(L"picked\\a.bin"), std::string(20, 'x'));
+  EXPECT_FALSE(dir_.exists(L"picked\\b.txt"));
+  ASSERT_EQ(catcher.boxes.size(), 3u);
+  EXPECT_EQ(catcher.boxes[2].caption, L"Extracting report");
+
   // Delete with a selection: the member goes, the list shows one line fewer.
   // Questions are answered Yes, the reports closed.
   catcher.pick = [](HWND, const ovtest::MessageBoxCatcher::Box& seen, void*) {
