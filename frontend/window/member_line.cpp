@@ -203,32 +203,49 @@ int ComparePaths(TextView a, TextView b, int32_t key, bool ignorePath, bool nega
 
 
 // Path keys of one line for a sort: the upper-cased path (reduced to its
-// final name when paths are ignored), its components, and the locale's sort
-// keys of each component, of the final name and of its extension. Two
-// components of equal length compare by their keys; unequal lengths take
-// the shorter one's separator into the comparison, so they are compared as
-// texts, as without keys.
+// final name when paths are ignored), its components, and the sort keys of
+// each component, of the final name and of its extension. Two components of
+// equal length compare by their keys; unequal lengths take the shorter one's
+// separator into the comparison, so they are compared as texts, as without
+// keys.
 struct PathKeys {
   Text path;
   std::vector<std::pair<size_t, size_t>> folders;  // start, length
-  std::vector<std::string> folderKeys;
+  std::vector<const std::string*> folderKeys;       // in the cache
   size_t finalStart = 0;
-  std::string finalKey, extensionKey;
+  std::string finalKey;
+  const std::string* extensionKey = nullptr;
   bool hasExtension = false;
 };
 
-// Folder names and extensions repeat across an archive: their keys are made once.
+// The keys of one sort: all from the ASCII weights when every name has
+// weighted characters only, else all from the locale, so that the two kinds
+// never meet in one comparison.
+struct KeyMaker {
+  const uint8_t* weights[2] = {nullptr, nullptr};  // case kept, case ignored
+  std::string operator()(TextView text, bool ignoreCase) const {
+    if (const uint8_t* w = weights[ignoreCase]) {
+      std::string key;
+      AsciiWeightKey(text, w, &key);
+      return key;
+    }
+    return textServices().sortKey(text, ignoreCase);
+  }
+};
+
+// Folder names and extensions repeat across an archive: their keys are made
+// once, and the map keeps each key in place for the lines that point to it.
 struct KeyCache {
+  const KeyMaker& make;
   std::unordered_map<Text, std::string> folders, extensions;
-  const std::string& Get(std::unordered_map<Text, std::string>& map, TextView text, bool ignoreCase) {
+  const std::string* Get(std::unordered_map<Text, std::string>& map, TextView text, bool ignoreCase) {
     auto [it, fresh] = map.try_emplace(Text(text));
-    if (fresh) it->second = textServices().sortKey(text, ignoreCase);
-    return it->second;
+    if (fresh) it->second = make(text, ignoreCase);
+    return &it->second;
   }
 };
 
 PathKeys MakePathKeys(TextView name, bool ignorePath, KeyCache& cache) {
-  auto* key = textServices().sortKey;
   PathKeys k;
   k.path = Text(name);
   UpperAscii(k.path);
@@ -242,7 +259,7 @@ PathKeys MakePathKeys(TextView name, bool ignorePath, KeyCache& cache) {
     offset += sep + 1;
   }
   k.finalStart = offset;
-  k.finalKey = key(rest, true);
+  k.finalKey = cache.make(rest, true);
   size_t dot = ExtensionStart(rest);
   k.hasExtension = dot != TextView::npos;
   if (k.hasExtension) k.extensionKey = cache.Get(cache.extensions, rest.substr(dot), true);
@@ -265,7 +282,7 @@ int CompareKeyedPaths(const PathKeys& x, const PathKeys& y, int32_t key, bool ne
       if (key != kSortName && (x.hasExtension || y.hasExtension)) {
         if (!x.hasExtension) { r = -1; break; }
         if (!y.hasExtension) { r = 1; break; }
-        r = CompareKeys(x.extensionKey, y.extensionKey);
+        r = CompareKeys(*x.extensionKey, *y.extensionKey);
         if (r != 0) break;
       }
       r = CompareKeys(x.finalKey, y.finalKey);
@@ -274,7 +291,7 @@ int CompareKeyedPaths(const PathKeys& x, const PathKeys& y, int32_t key, bool ne
     auto [xs, xl] = x.folders[i];
     auto [ys, yl] = y.folders[i];
     if (xl == yl) {
-      r = CompareKeys(x.folderKeys[i], y.folderKeys[i]);
+      r = CompareKeys(*x.folderKeys[i], *y.folderKeys[i]);
     } else {
       TextView a = TextView(x.path).substr(xs), b = TextView(y.path).substr(ys);
       size_t span = std::max(xl, yl);
@@ -295,6 +312,16 @@ TextServices& textServices() {
 int CompareText(TextView a, TextView b, bool ignoreCase) {
   auto* system = textServices().compare;
   return system ? system(a, b, ignoreCase) : BuiltInCompare(a, b, ignoreCase);
+}
+
+bool AsciiWeightKey(TextView text, const uint8_t* weights, std::string* key) {
+  key->resize(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c >= 128 || !weights[c]) return false;
+    (*key)[i] = static_cast<char>(weights[c]);
+  }
+  return true;
 }
 
 Text NumberText(uint64_t value) {
@@ -549,6 +576,24 @@ struct Sorter {
   }
 };
 
+// The ASCII weights when they cover every character of every name (upper-
+// cased, separators aside) in both tables.
+void ChooseAsciiWeights(const std::vector<NodePtr>& nodes, KeyMaker* make) {
+  auto* table = textServices().asciiWeights;
+  if (!table) return;
+  const uint8_t* kept = table(false);
+  const uint8_t* folded = table(true);
+  if (!kept || !folded) return;
+  for (NodePtr node : nodes)
+    for (char16_t c : LineName(node->view())) {
+      if (IsSeparator(c)) continue;
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+      if (c >= 128 || !kept[c] || !folded[c]) return;
+    }
+  make->weights[0] = kept;
+  make->weights[1] = folded;
+}
+
 }  // namespace
 
 bool SortLines(std::vector<NodePtr>& nodes, const SortOrder& order) {
@@ -562,10 +607,14 @@ bool SortLines(std::vector<NodePtr>& nodes, const SortOrder& order) {
     // With a system sort key each name's key is made once instead of at
     // every comparison.
     std::vector<LazyKeys> keys;
-    KeyCache cache;
-    KeyedSort keyedSort{order, keys, cache};
     bool keyed = textServices().sortKey && order.key >= kSortName && order.key <= kSortSize;
-    if (keyed) keys.resize(nodes.size());
+    KeyMaker make;
+    if (keyed) {
+      keys.resize(nodes.size());
+      ChooseAsciiWeights(nodes, &make);
+    }
+    KeyCache cache{make, {}, {}};
+    KeyedSort keyedSort{order, keys, cache};
     std::vector<Entry> buffer(nodes.size() / 2 + 1);
     Sorter{order, keyed ? &keyedSort : nullptr, buffer.data()}.Merge(entries.data(), 0, entries.size());
     for (size_t i = 0; i < nodes.size(); ++i) nodes[i] = entries[i].node;
