@@ -202,31 +202,40 @@ int ComparePaths(TextView a, TextView b, int32_t key, bool ignorePath, bool nega
 }
 
 
-// Path keys of one line for a sort: the upper-cased path (reduced to its
-// final name when paths are ignored), its components, and the sort keys of
-// each component, of the final name and of its extension. Two components of
-// equal length compare by their keys; unequal lengths take the shorter one's
+// Path keys of one line for a sort: the path (reduced to its final name when
+// paths are ignored), its components, and the sort keys of each upper-cased
+// component, of the final name and of its extension. Two components of equal
+// length compare by their keys; unequal lengths take the shorter one's
 // separator into the comparison, so they are compared as texts, as without
 // keys.
 struct PathKeys {
-  Text path;
-  std::vector<std::pair<size_t, size_t>> folders;  // start, length
-  std::vector<const std::string*> folderKeys;       // in the cache
-  size_t finalStart = 0;
+  struct Folder {
+    uint32_t start, length;
+    const std::string* key;  // in the cache
+  };
+  TextView name;  // in the line
+  std::vector<Folder> folders;
   std::string finalKey;
+  // The extension's key in the cache, or (weights) the tail of finalKey.
   const std::string* extensionKey = nullptr;
+  uint32_t extensionAt = 0;
   bool hasExtension = false;
+  std::string_view extension() const {
+    return extensionKey ? std::string_view(*extensionKey) : std::string_view(finalKey).substr(extensionAt);
+  }
 };
 
 // The keys of one sort: all from the ASCII weights when every name has
 // weighted characters only, else all from the locale, so that the two kinds
-// never meet in one comparison.
+// never meet in one comparison. The weights of a-z are those of A-Z, as the
+// texts are compared upper-cased.
 struct KeyMaker {
-  const uint8_t* weights[2] = {nullptr, nullptr};  // case kept, case ignored
+  bool fast = false;
+  uint8_t weights[2][128] = {};  // case kept, case ignored
   std::string operator()(TextView text, bool ignoreCase) const {
-    if (const uint8_t* w = weights[ignoreCase]) {
+    if (fast) {
       std::string key;
-      AsciiWeightKey(text, w, &key);
+      AsciiWeightKey(text, weights[ignoreCase], &key);
       return key;
     }
     return textServices().sortKey(text, ignoreCase);
@@ -247,26 +256,31 @@ struct KeyCache {
 
 PathKeys MakePathKeys(TextView name, bool ignorePath, KeyCache& cache) {
   PathKeys k;
-  k.path = Text(name);
-  UpperAscii(k.path);
-  if (ignorePath) k.path = Text(AfterLastOf(k.path, u":\\/"));
-  TextView rest = k.path;
+  if (ignorePath) name = AfterLastOf(name, u":\\/");
+  k.name = name;
+  Text upper;
+  if (!cache.make.fast) {
+    upper = Text(name);
+    UpperAscii(upper);
+    name = upper;
+  }
+  TextView rest = name;
   size_t offset = 0;
   for (size_t sep; (sep = FindSeparator(rest)) != TextView::npos;) {
-    k.folders.emplace_back(offset, sep);
-    k.folderKeys.push_back(cache.Get(cache.folders, rest.substr(0, sep), false));
+    k.folders.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(sep),
+                         cache.Get(cache.folders, rest.substr(0, sep), false)});
     rest = rest.substr(sep + 1);
     offset += sep + 1;
   }
-  k.finalStart = offset;
   k.finalKey = cache.make(rest, true);
   size_t dot = ExtensionStart(rest);
   k.hasExtension = dot != TextView::npos;
-  if (k.hasExtension) k.extensionKey = cache.Get(cache.extensions, rest.substr(dot), true);
+  if (k.hasExtension && cache.make.fast) k.extensionAt = static_cast<uint32_t>(dot);
+  else if (k.hasExtension) k.extensionKey = cache.Get(cache.extensions, rest.substr(dot), true);
   return k;
 }
 
-int CompareKeys(const std::string& a, const std::string& b) {
+int CompareKeys(std::string_view a, std::string_view b) {
   int r = a.compare(b);
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
@@ -282,20 +296,24 @@ int CompareKeyedPaths(const PathKeys& x, const PathKeys& y, int32_t key, bool ne
       if (key != kSortName && (x.hasExtension || y.hasExtension)) {
         if (!x.hasExtension) { r = -1; break; }
         if (!y.hasExtension) { r = 1; break; }
-        r = CompareKeys(*x.extensionKey, *y.extensionKey);
+        r = CompareKeys(x.extension(), y.extension());
         if (r != 0) break;
       }
       r = CompareKeys(x.finalKey, y.finalKey);
       break;
     }
-    auto [xs, xl] = x.folders[i];
-    auto [ys, yl] = y.folders[i];
+    const PathKeys::Folder& fa = x.folders[i];
+    const PathKeys::Folder& fb = y.folders[i];
+    size_t xs = fa.start, xl = fa.length, ys = fb.start, yl = fb.length;
     if (xl == yl) {
-      r = CompareKeys(*x.folderKeys[i], *y.folderKeys[i]);
+      r = CompareKeys(*fa.key, *fb.key);
     } else {
-      TextView a = TextView(x.path).substr(xs), b = TextView(y.path).substr(ys);
+      Text a(x.name.substr(xs)), b(y.name.substr(ys));
+      UpperAscii(a);
+      UpperAscii(b);
       size_t span = std::max(xl, yl);
-      r = CompareText(a.substr(0, std::min(span, a.size())), b.substr(0, std::min(span, b.size())), false);
+      r = CompareText(TextView(a).substr(0, std::min(span, a.size())), TextView(b).substr(0, std::min(span, b.size())),
+                      false);
     }
     if (r != 0) break;
   }
@@ -576,22 +594,20 @@ struct Sorter {
   }
 };
 
-// The ASCII weights when they cover every character of every name (upper-
-// cased, separators aside) in both tables.
+// The ASCII weights when they cover every character of every name in both
+// tables (separators aside).
 void ChooseAsciiWeights(const std::vector<NodePtr>& nodes, KeyMaker* make) {
   auto* table = textServices().asciiWeights;
   if (!table) return;
-  const uint8_t* kept = table(false);
-  const uint8_t* folded = table(true);
-  if (!kept || !folded) return;
+  for (int t = 0; t < 2; ++t) {
+    const uint8_t* w = table(t == 1);
+    if (!w) return;
+    for (char16_t c = 0; c < 128; ++c) make->weights[t][c] = w[c >= u'a' && c <= u'z' ? c - 32 : c];
+  }
   for (NodePtr node : nodes)
-    for (char16_t c : LineName(node->view())) {
-      if (IsSeparator(c)) continue;
-      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-      if (c >= 128 || !kept[c] || !folded[c]) return;
-    }
-  make->weights[0] = kept;
-  make->weights[1] = folded;
+    for (char16_t c : LineName(node->view()))
+      if (!IsSeparator(c) && (c >= 128 || !make->weights[0][c] || !make->weights[1][c])) return;
+  make->fast = true;
 }
 
 }  // namespace
