@@ -231,6 +231,7 @@ struct PathKeys {
 // texts are compared upper-cased.
 struct KeyMaker {
   bool fast = false;
+  bool backslashes = false, slashes = false;  // the separators the names use
   uint8_t weights[2][128] = {};  // case kept, case ignored
   std::string operator()(TextView text, bool ignoreCase) const {
     if (fast) {
@@ -505,10 +506,60 @@ struct LazyKeys {
   PathKeys keys;
 };
 
+// With a weight for every character the whole path comparison of two lines is
+// one comparison of bytes. Each component starts with 1 (a folder) or 2 (the
+// final name), so folders come first; a folder's weights end in the weight of
+// a separator, which decides where a shorter folder meets a longer one's
+// character (both separators weigh alike against every other character). The
+// final name has, for the extension key, 1 (none) or 2 and the extension's
+// weights ended by 0, then the name's own weights.
+struct FlatKeys {
+  const KeyMaker& make;
+  uint8_t separator;
+  std::string bytes;
+  std::vector<uint32_t> start, length;  // start kNone: not made yet
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  void Put(uint8_t b) { bytes += static_cast<char>(b); }
+  void Make(TextView name, bool ignorePath, int32_t key) {
+    if (ignorePath) name = AfterLastOf(name, u":\\/");
+    for (size_t sep; (sep = FindSeparator(name)) != TextView::npos; name = name.substr(sep + 1)) {
+      Put(1);
+      for (char16_t c : name.substr(0, sep)) Put(make.weights[0][c]);
+      Put(separator);
+    }
+    Put(2);
+    if (key != kSortName) {
+      size_t dot = ExtensionStart(name);
+      Put(dot == TextView::npos ? 1 : 2);
+      if (dot != TextView::npos) {
+        for (char16_t c : name.substr(dot)) Put(make.weights[1][c]);
+        Put(0);
+      }
+    }
+    for (char16_t c : name) Put(make.weights[1][c]);
+  }
+};
+
+// The separator byte: the weight of the one separator the names use, or of
+// either when both order alike against every other weighted character; 0
+// when neither works.
+uint8_t SeparatorWeight(const KeyMaker& make) {
+  const uint8_t* w = make.weights[0];
+  uint8_t back = w[u'\\'], slash = w[u'/'];
+  if (!make.slashes) return make.backslashes ? back : 1;
+  if (!make.backslashes) return slash;
+  if (!back || !slash) return 0;
+  for (char16_t c = 0; c < 128; ++c)
+    if (w[c] && c != u'\\' && c != u'/' && (w[c] < back) != (w[c] < slash)) return 0;
+  return back;
+}
+
 struct KeyedSort {
   const SortOrder& order;
   std::vector<LazyKeys>& keys;
   KeyCache& cache;
+  FlatKeys* flat;
   const PathKeys& Of(NodePtr node, uint32_t index) const {
     LazyKeys& k = keys[index];
     if (!k.ready) {
@@ -516,6 +567,24 @@ struct KeyedSort {
       k.ready = true;
     }
     return k.keys;
+  }
+  void MakeFlat(NodePtr node, uint32_t index) const {
+    if (flat->start[index] != FlatKeys::kNone) return;
+    flat->start[index] = static_cast<uint32_t>(flat->bytes.size());
+    flat->Make(LineName(node->view()), order.ignorePath, order.key);
+    flat->length[index] = static_cast<uint32_t>(flat->bytes.size() - flat->start[index]);
+  }
+  std::string_view FlatOf(uint32_t index) const {
+    return std::string_view(flat->bytes).substr(flat->start[index], flat->length[index]);
+  }
+  int Compare(NodePtr a, uint32_t ia, NodePtr b, uint32_t ib, bool negate) const {
+    if (!flat) return CompareKeyedPaths(Of(a, ia), Of(b, ib), order.key, negate);
+    // Both made first: making one may move the bytes.
+    MakeFlat(a, ia);
+    MakeFlat(b, ib);
+    int r = FlatOf(ia).compare(FlatOf(ib));
+    r = r < 0 ? -1 : (r > 0 ? 1 : 0);
+    return negate ? -r : r;
   }
 };
 
@@ -551,13 +620,19 @@ int ComparePrimary(const Entry& a, const Entry& b) {
 int CompareEntries(const Entry& a, const Entry& b, const SortOrder& order, const KeyedSort* keyed) {
   if (order.key == kSortName || order.key == kSortExtension) {
     if (!keyed) return CompareMembers(a.node->view(), b.node->view(), order);
-    return CompareKeyedPaths(keyed->Of(a.node, a.index), keyed->Of(b.node, b.index), order.key, order.reverse);
+    if (keyed->flat) {
+      // The primaries hold the first bytes of the keys.
+      int r = ComparePrimary(a, b);
+      if (r == 0) r = keyed->Compare(a.node, a.index, b.node, b.index, false);
+      return order.reverse ? -r : r;
+    }
+    return keyed->Compare(a.node, a.index, b.node, b.index, order.reverse);
   }
   int r = ComparePrimary(a, b);
   if (order.key != kSortTimeStamp && order.key != kSortSize) return order.reverse ? -r : r;
   if (r != 0) return order.reverse ? -r : r;
   if (!keyed) return ComparePaths(LineName(a.node->view()), LineName(b.node->view()), order.key, order.ignorePath, false);
-  return CompareKeyedPaths(keyed->Of(a.node, a.index), keyed->Of(b.node, b.index), order.key, false);
+  return keyed->Compare(a.node, a.index, b.node, b.index, false);
 }
 
 struct Sorter {
@@ -604,10 +679,16 @@ void ChooseAsciiWeights(const std::vector<NodePtr>& nodes, KeyMaker* make) {
     if (!w) return;
     for (char16_t c = 0; c < 128; ++c) make->weights[t][c] = w[c >= u'a' && c <= u'z' ? c - 32 : c];
   }
+  bool back = false, slash = false;
   for (NodePtr node : nodes)
-    for (char16_t c : LineName(node->view()))
-      if (!IsSeparator(c) && (c >= 128 || !make->weights[0][c] || !make->weights[1][c])) return;
+    for (char16_t c : LineName(node->view())) {
+      if (c == u'\\') back = true;
+      else if (c == u'/') slash = true;
+      else if (c >= 128 || !make->weights[0][c] || !make->weights[1][c]) return;
+    }
   make->fast = true;
+  make->backslashes = back;
+  make->slashes = slash;
 }
 
 }  // namespace
@@ -625,12 +706,24 @@ bool SortLines(std::vector<NodePtr>& nodes, const SortOrder& order) {
     std::vector<LazyKeys> keys;
     bool keyed = textServices().sortKey && order.key >= kSortName && order.key <= kSortSize;
     KeyMaker make;
-    if (keyed) {
-      keys.resize(nodes.size());
-      ChooseAsciiWeights(nodes, &make);
-    }
+    if (keyed) ChooseAsciiWeights(nodes, &make);
     KeyCache cache{make, {}, {}};
-    KeyedSort keyedSort{order, keys, cache};
+    FlatKeys flat{make, make.fast ? SeparatorWeight(make) : uint8_t{0}, {}, {}, {}};
+    if (flat.separator) {
+      flat.start.assign(nodes.size(), FlatKeys::kNone);
+      flat.length.resize(nodes.size());
+      flat.bytes.reserve(nodes.size() * 24);
+    }
+    if (keyed && !flat.separator) keys.resize(nodes.size());
+    KeyedSort keyedSort{order, keys, cache, flat.separator ? &flat : nullptr};
+    if (flat.separator && (order.key == kSortName || order.key == kSortExtension))
+      for (size_t i = 0; i < nodes.size(); ++i) {
+        keyedSort.MakeFlat(nodes[i], static_cast<uint32_t>(i));
+        // Zeros after a short key order as its end does.
+        std::string_view k = keyedSort.FlatOf(static_cast<uint32_t>(i));
+        for (size_t b = 0; b < 16; ++b)
+          entries[i].primary[b / 8] = (entries[i].primary[b / 8] << 8) | (b < k.size() ? static_cast<uint8_t>(k[b]) : 0u);
+      }
     std::vector<Entry> buffer(nodes.size() / 2 + 1);
     Sorter{order, keyed ? &keyedSort : nullptr, buffer.data()}.Merge(entries.data(), 0, entries.size());
     for (size_t i = 0; i < nodes.size(); ++i) nodes[i] = entries[i].node;

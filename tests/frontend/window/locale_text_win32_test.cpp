@@ -53,7 +53,7 @@ TEST_F(LocaleSort, AsciiWeightsOrderTextsAsTheLocaleDoes) {
   for (bool ignoreCase : {false, true}) {
     const uint8_t* w = table(ignoreCase);
     ASSERT_NE(w, nullptr);
-    for (char16_t c : u"AZ09 _.~") EXPECT_TRUE(c == 0 || w[c]) << char(c);
+    for (char16_t c : u"AZ09 _.~\\/") EXPECT_TRUE(c == 0 || w[c]) << char(c);
     for (char16_t c : u"az-'") EXPECT_FALSE(c && w[c]) << char(c);
     std::string key;
     EXPECT_FALSE(orvel::AsciiWeightKey(u"A\u3042", w, &key));
@@ -76,12 +76,12 @@ TEST_F(LocaleSort, AsciiWeightsOrderTextsAsTheLocaleDoes) {
 }
 
 // Member lines of generated paths in folders, some names repeated.
-std::vector<Text> Lines(NameKind kind, int count) {
-  std::mt19937 rng(5 + kind);
+std::vector<Text> Lines(NameKind kind, bool bothSeparators, int count) {
+  std::mt19937 rng(5 + kind + bothSeparators * 3);
   std::vector<Text> lines;
   for (int i = 0; i < count; ++i) {
     Text name;
-    for (int depth = static_cast<int>(rng() % 3); depth > 0; --depth) name += RandomName(rng, kind, 3) + u"\\";
+    for (int depth = static_cast<int>(rng() % 3); depth > 0; --depth) name += RandomName(rng, kind, 3) + (bothSeparators && rng() % 4 == 0 ? u"/" : u"\\");
     name += RandomName(rng, kind, 6);
     if (rng() % 2) name += rng() % 2 ? u".TXT" : u".dat";
     orvel::MemberFields m{};
@@ -109,12 +109,13 @@ std::vector<Text> SortedLines(const std::vector<Text>& lines, const orvel::SortO
 // Every key orders as with one locale comparison per pair, whether the names
 // are plain ASCII (weights used) or not (locale keys used).
 TEST_F(LocaleSort, SortsOrderAsTheLocaleComparison) {
-  for (NameKind kind : {kPlain, kHyphens, kJapanese}) {
-    std::vector<Text> lines = Lines(kind, 1500);
+  for (int set = 0; set < 4; ++set) {
+    NameKind kind = set < 2 ? kPlain : set == 2 ? kHyphens : kJapanese;
+    std::vector<Text> lines = Lines(kind, set != 0, 1500);
     for (int32_t key = orvel::kSortName; key <= orvel::kSortSize; ++key)
       for (bool reverse : {false, true})
         for (bool ignorePath : {false, true}) {
-          SCOPED_TRACE(kind * 1000 + key * 100 + reverse * 10 + ignorePath);
+          SCOPED_TRACE(set * 1000 + key * 100 + reverse * 10 + ignorePath);
           orvel::SortOrder order{key, reverse, ignorePath};
           orvel::InstallLocaleTextServices();
           std::vector<Text> fast = SortedLines(lines, order);
