@@ -592,6 +592,7 @@ struct Entry {
   NodePtr node;
   uint32_t index;
   uint64_t primary[2];  // time stamp (date, time), size or sequence, read once
+  uint32_t keyStart, keyLength;  // the whole path key, when made before the sort
 };
 
 uint64_t PrimaryDate(const TimeKey& t) { return (uint64_t{t.date[0]} << 40) | (uint64_t{t.date[1]} << 20) | t.date[2]; }
@@ -623,7 +624,11 @@ int CompareEntries(const Entry& a, const Entry& b, const SortOrder& order, const
     if (keyed->flat) {
       // The primaries hold the first bytes of the keys.
       int r = ComparePrimary(a, b);
-      if (r == 0) r = keyed->Compare(a.node, a.index, b.node, b.index, false);
+      if (r == 0) {
+        std::string_view bytes = keyed->flat->bytes;
+        r = bytes.substr(a.keyStart, a.keyLength).compare(bytes.substr(b.keyStart, b.keyLength));
+        r = r < 0 ? -1 : (r > 0 ? 1 : 0);
+      }
       return order.reverse ? -r : r;
     }
     return keyed->Compare(a.node, a.index, b.node, b.index, order.reverse);
@@ -698,7 +703,7 @@ bool SortLines(std::vector<NodePtr>& nodes, const SortOrder& order) {
   try {
     std::vector<Entry> entries(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
-      entries[i] = {nodes[i], static_cast<uint32_t>(i), {0, 0}};
+      entries[i] = {nodes[i], static_cast<uint32_t>(i), {0, 0}, 0, 0};
       ReadPrimary(entries[i], order.key);
     }
     // With a system sort key each name's key is made once instead of at
@@ -721,6 +726,8 @@ bool SortLines(std::vector<NodePtr>& nodes, const SortOrder& order) {
         keyedSort.MakeFlat(nodes[i], static_cast<uint32_t>(i));
         // Zeros after a short key order as its end does.
         std::string_view k = keyedSort.FlatOf(static_cast<uint32_t>(i));
+        entries[i].keyStart = flat.start[i];
+        entries[i].keyLength = flat.length[i];
         for (size_t b = 0; b < 16; ++b)
           entries[i].primary[b / 8] = (entries[i].primary[b / 8] << 8) | (b < k.size() ? static_cast<uint8_t>(k[b]) : 0u);
       }
