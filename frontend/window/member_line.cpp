@@ -617,6 +617,11 @@ int ComparePrimary(const Entry& a, const Entry& b) {
   return 0;
 }
 
+int CompareMadeKeys(const Entry& a, const Entry& b, std::string_view bytes) {
+  int r = bytes.substr(a.keyStart, a.keyLength).compare(bytes.substr(b.keyStart, b.keyLength));
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
 // CompareMembers over entries: primaries read once, path keys made once.
 int CompareEntries(const Entry& a, const Entry& b, const SortOrder& order, const KeyedSort* keyed) {
   if (order.key == kSortName || order.key == kSortExtension) {
@@ -624,11 +629,7 @@ int CompareEntries(const Entry& a, const Entry& b, const SortOrder& order, const
     if (keyed->flat) {
       // The primaries hold the first bytes of the keys.
       int r = ComparePrimary(a, b);
-      if (r == 0) {
-        std::string_view bytes = keyed->flat->bytes;
-        r = bytes.substr(a.keyStart, a.keyLength).compare(bytes.substr(b.keyStart, b.keyLength));
-        r = r < 0 ? -1 : (r > 0 ? 1 : 0);
-      }
+      if (r == 0) r = CompareMadeKeys(a, b, keyed->flat->bytes);
       return order.reverse ? -r : r;
     }
     return keyed->Compare(a.node, a.index, b.node, b.index, order.reverse);
@@ -637,6 +638,7 @@ int CompareEntries(const Entry& a, const Entry& b, const SortOrder& order, const
   if (order.key != kSortTimeStamp && order.key != kSortSize) return order.reverse ? -r : r;
   if (r != 0) return order.reverse ? -r : r;
   if (!keyed) return ComparePaths(LineName(a.node->view()), LineName(b.node->view()), order.key, order.ignorePath, false);
+  if (a.keyLength) return CompareMadeKeys(a, b, keyed->flat->bytes);
   return keyed->Compare(a.node, a.index, b.node, b.index, false);
 }
 
@@ -721,13 +723,16 @@ bool SortLines(std::vector<NodePtr>& nodes, const SortOrder& order) {
     }
     if (keyed && !flat.separator) keys.resize(nodes.size());
     KeyedSort keyedSort{order, keys, cache, flat.separator ? &flat : nullptr};
-    if (flat.separator && (order.key == kSortName || order.key == kSortExtension))
+    // Made first where most comparisons need them: time stamps tie often.
+    const bool pathKey = order.key == kSortName || order.key == kSortExtension;
+    if (flat.separator && (pathKey || order.key == kSortTimeStamp))
       for (size_t i = 0; i < nodes.size(); ++i) {
         keyedSort.MakeFlat(nodes[i], static_cast<uint32_t>(i));
-        // Zeros after a short key order as its end does.
-        std::string_view k = keyedSort.FlatOf(static_cast<uint32_t>(i));
         entries[i].keyStart = flat.start[i];
         entries[i].keyLength = flat.length[i];
+        if (!pathKey) continue;
+        // Zeros after a short key order as its end does.
+        std::string_view k = keyedSort.FlatOf(static_cast<uint32_t>(i));
         for (size_t b = 0; b < 16; ++b)
           entries[i].primary[b / 8] = (entries[i].primary[b / 8] << 8) | (b < k.size() ? static_cast<uint8_t>(k[b]) : 0u);
       }
