@@ -45,14 +45,10 @@ std::string SortKeyWithLocale(TextView text, bool ignoreCase) {
   return key;
 }
 
-int CompareUnits(const std::u16string& a, const std::u16string& b, bool ignoreCase) {
-  return CompareWithLocale(a, b, ignoreCase);
-}
-
 // Weights from the locale's order of single characters, kept only when every
-// text of up to two of them orders as its weights do (no ignored or paired
-// characters), so that longer texts do as well. Lower-case letters, hyphen
-// and apostrophe (ignored by the word sort) never get one.
+// text of up to two of them orders as its weights do, which rules out ignored
+// and paired characters. Lower-case letters, hyphen and apostrophe (ignored
+// by the word sort) never get one.
 struct WeightTable {
   uint8_t weight[128] = {};
   bool usable = false;
@@ -64,24 +60,24 @@ WeightTable DeriveWeights(bool ignoreCase) {
   for (char16_t c = 0x20; c < 0x7F; ++c)
     if (!(c >= u'a' && c <= u'z') && c != u'-' && c != u'\'') chars.push_back(c);
   auto cmp = [&](char16_t a, char16_t b) {
-    return CompareUnits(std::u16string(1, a), std::u16string(1, b), ignoreCase);
+    return CompareWithLocale(std::u16string(1, a), std::u16string(1, b), ignoreCase);
   };
   std::stable_sort(chars.begin(), chars.end(), [&](char16_t a, char16_t b) { return cmp(a, b) < 0; });
   std::vector<char16_t> kept;
   for (size_t i = 0; i < chars.size(); ++i) {
     bool tie = (i > 0 && cmp(chars[i - 1], chars[i]) == 0) || (i + 1 < chars.size() && cmp(chars[i], chars[i + 1]) == 0);
-    if (!tie && CompareUnits(std::u16string(1, chars[i]), u"", ignoreCase) > 0) kept.push_back(chars[i]);
+    if (!tie && CompareWithLocale(std::u16string(1, chars[i]), u"", ignoreCase) > 0) kept.push_back(chars[i]);
   }
   if (kept.empty() || kept.size() > 255) return t;
   // Texts of one or two characters in weight order: each must follow the last.
   std::u16string last;
   for (char16_t a : kept) {
     std::u16string one(1, a);
-    if (CompareUnits(last, one, ignoreCase) >= 0) return t;
+    if (CompareWithLocale(last, one, ignoreCase) >= 0) return t;
     last = one;
     for (char16_t b : kept) {
       std::u16string two{a, b};
-      if (CompareUnits(last, two, ignoreCase) >= 0) return t;
+      if (CompareWithLocale(last, two, ignoreCase) >= 0) return t;
       last = two;
     }
   }
