@@ -202,54 +202,86 @@ int ComparePaths(TextView a, TextView b, int32_t key, bool ignorePath, bool nega
 }
 
 
-// Path keys of one line for a sort: the upper-cased path (reduced to its
-// final name when paths are ignored), its components, and the locale's sort
-// keys of each component, of the final name and of its extension. Two
-// components of equal length compare by their keys; unequal lengths take
-// the shorter one's separator into the comparison, so they are compared as
-// texts, as without keys.
+// Path keys of one line for a sort: the path (reduced to its final name when
+// paths are ignored), its components, and the sort keys of each upper-cased
+// component, of the final name and of its extension. Two components of equal
+// length compare by their keys; unequal lengths take the shorter one's
+// separator into the comparison, so they are compared as texts, as without
+// keys.
 struct PathKeys {
-  Text path;
-  std::vector<std::pair<size_t, size_t>> folders;  // start, length
-  std::vector<std::string> folderKeys;
-  size_t finalStart = 0;
-  std::string finalKey, extensionKey;
+  struct Folder {
+    uint32_t start, length;
+    const std::string* key;  // in the cache
+  };
+  TextView name;  // in the line
+  std::vector<Folder> folders;
+  std::string finalKey;
+  // The extension's key in the cache, or (weights) the tail of finalKey.
+  const std::string* extensionKey = nullptr;
+  uint32_t extensionAt = 0;
   bool hasExtension = false;
+  std::string_view extension() const {
+    return extensionKey ? std::string_view(*extensionKey) : std::string_view(finalKey).substr(extensionAt);
+  }
 };
 
-// Folder names and extensions repeat across an archive: their keys are made once.
+// The keys of one sort: all from the ASCII weights when every name has
+// weighted characters only, else all from the locale, so that the two kinds
+// never meet in one comparison. The weights of a-z are those of A-Z, as the
+// texts are compared upper-cased.
+struct KeyMaker {
+  bool fast = false;
+  bool backslashes = false, slashes = false;  // the separators the names use
+  uint8_t weights[2][128] = {};  // case kept, case ignored
+  std::string operator()(TextView text, bool ignoreCase) const {
+    if (fast) {
+      std::string key;
+      AsciiWeightKey(text, weights[ignoreCase], &key);
+      return key;
+    }
+    return textServices().sortKey(text, ignoreCase);
+  }
+};
+
+// Folder names and extensions repeat across an archive: their keys are made
+// once, and the map keeps each key in place for the lines that point to it.
 struct KeyCache {
+  const KeyMaker& make;
   std::unordered_map<Text, std::string> folders, extensions;
-  const std::string& Get(std::unordered_map<Text, std::string>& map, TextView text, bool ignoreCase) {
+  const std::string* Get(std::unordered_map<Text, std::string>& map, TextView text, bool ignoreCase) {
     auto [it, fresh] = map.try_emplace(Text(text));
-    if (fresh) it->second = textServices().sortKey(text, ignoreCase);
-    return it->second;
+    if (fresh) it->second = make(text, ignoreCase);
+    return &it->second;
   }
 };
 
 PathKeys MakePathKeys(TextView name, bool ignorePath, KeyCache& cache) {
-  auto* key = textServices().sortKey;
   PathKeys k;
-  k.path = Text(name);
-  UpperAscii(k.path);
-  if (ignorePath) k.path = Text(AfterLastOf(k.path, u":\\/"));
-  TextView rest = k.path;
+  if (ignorePath) name = AfterLastOf(name, u":\\/");
+  k.name = name;
+  Text upper;
+  if (!cache.make.fast) {
+    upper = Text(name);
+    UpperAscii(upper);
+    name = upper;
+  }
+  TextView rest = name;
   size_t offset = 0;
   for (size_t sep; (sep = FindSeparator(rest)) != TextView::npos;) {
-    k.folders.emplace_back(offset, sep);
-    k.folderKeys.push_back(cache.Get(cache.folders, rest.substr(0, sep), false));
+    k.folders.push_back({static_cast<uint32_t>(offset), static_cast<uint32_t>(sep),
+                         cache.Get(cache.folders, rest.substr(0, sep), false)});
     rest = rest.substr(sep + 1);
     offset += sep + 1;
   }
-  k.finalStart = offset;
-  k.finalKey = key(rest, true);
+  k.finalKey = cache.make(rest, true);
   size_t dot = ExtensionStart(rest);
   k.hasExtension = dot != TextView::npos;
-  if (k.hasExtension) k.extensionKey = cache.Get(cache.extensions, rest.substr(dot), true);
+  if (k.hasExtension && cache.make.fast) k.extensionAt = static_cast<uint32_t>(dot);
+  else if (k.hasExtension) k.extensionKey = cache.Get(cache.extensions, rest.substr(dot), true);
   return k;
 }
 
-int CompareKeys(const std::string& a, const std::string& b) {
+int CompareKeys(std::string_view a, std::string_view b) {
   int r = a.compare(b);
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
@@ -265,20 +297,24 @@ int CompareKeyedPaths(const PathKeys& x, const PathKeys& y, int32_t key, bool ne
       if (key != kSortName && (x.hasExtension || y.hasExtension)) {
         if (!x.hasExtension) { r = -1; break; }
         if (!y.hasExtension) { r = 1; break; }
-        r = CompareKeys(x.extensionKey, y.extensionKey);
+        r = CompareKeys(x.extension(), y.extension());
         if (r != 0) break;
       }
       r = CompareKeys(x.finalKey, y.finalKey);
       break;
     }
-    auto [xs, xl] = x.folders[i];
-    auto [ys, yl] = y.folders[i];
+    const PathKeys::Folder& fa = x.folders[i];
+    const PathKeys::Folder& fb = y.folders[i];
+    size_t xs = fa.start, xl = fa.length, ys = fb.start, yl = fb.length;
     if (xl == yl) {
-      r = CompareKeys(x.folderKeys[i], y.folderKeys[i]);
+      r = CompareKeys(*fa.key, *fb.key);
     } else {
-      TextView a = TextView(x.path).substr(xs), b = TextView(y.path).substr(ys);
+      Text a(x.name.substr(xs)), b(y.name.substr(ys));
+      UpperAscii(a);
+      UpperAscii(b);
       size_t span = std::max(xl, yl);
-      r = CompareText(a.substr(0, std::min(span, a.size())), b.substr(0, std::min(span, b.size())), false);
+      r = CompareText(TextView(a).substr(0, std::min(span, a.size())), TextView(b).substr(0, std::min(span, b.size())),
+                      false);
     }
     if (r != 0) break;
   }
@@ -295,6 +331,16 @@ TextServices& textServices() {
 int CompareText(TextView a, TextView b, bool ignoreCase) {
   auto* system = textServices().compare;
   return system ? system(a, b, ignoreCase) : BuiltInCompare(a, b, ignoreCase);
+}
+
+bool AsciiWeightKey(TextView text, const uint8_t* weights, std::string* key) {
+  key->resize(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c >= 128 || !weights[c]) return false;
+    (*key)[i] = static_cast<char>(weights[c]);
+  }
+  return true;
 }
 
 Text NumberText(uint64_t value) {
@@ -460,10 +506,60 @@ struct LazyKeys {
   PathKeys keys;
 };
 
+// With a weight for every character the whole path comparison of two lines is
+// one comparison of bytes. Each component starts with 1 (a folder) or 2 (the
+// final name), so folders come first; a folder's weights end in the weight of
+// a separator, which decides where a shorter folder meets a longer one's
+// character (both separators weigh alike against every other character). The
+// final name has, for the extension key, 1 (none) or 2 and the extension's
+// weights ended by 0, then the name's own weights.
+struct FlatKeys {
+  const KeyMaker& make;
+  uint8_t separator;
+  std::string bytes;
+  std::vector<uint32_t> start, length;  // start kNone: not made yet
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  void Put(uint8_t b) { bytes += static_cast<char>(b); }
+  void Make(TextView name, bool ignorePath, int32_t key) {
+    if (ignorePath) name = AfterLastOf(name, u":\\/");
+    for (size_t sep; (sep = FindSeparator(name)) != TextView::npos; name = name.substr(sep + 1)) {
+      Put(1);
+      for (char16_t c : name.substr(0, sep)) Put(make.weights[0][c]);
+      Put(separator);
+    }
+    Put(2);
+    if (key != kSortName) {
+      size_t dot = ExtensionStart(name);
+      Put(dot == TextView::npos ? 1 : 2);
+      if (dot != TextView::npos) {
+        for (char16_t c : name.substr(dot)) Put(make.weights[1][c]);
+        Put(0);
+      }
+    }
+    for (char16_t c : name) Put(make.weights[1][c]);
+  }
+};
+
+// The separator byte: the weight of the one separator the names use, or of
+// either when both order alike against every other weighted character; 0
+// when neither works.
+uint8_t SeparatorWeight(const KeyMaker& make) {
+  const uint8_t* w = make.weights[0];
+  uint8_t back = w[u'\\'], slash = w[u'/'];
+  if (!make.slashes) return make.backslashes ? back : 1;
+  if (!make.backslashes) return slash;
+  if (!back || !slash) return 0;
+  for (char16_t c = 0; c < 128; ++c)
+    if (w[c] && c != u'\\' && c != u'/' && (w[c] < back) != (w[c] < slash)) return 0;
+  return back;
+}
+
 struct KeyedSort {
   const SortOrder& order;
   std::vector<LazyKeys>& keys;
   KeyCache& cache;
+  FlatKeys* flat;
   const PathKeys& Of(NodePtr node, uint32_t index) const {
     LazyKeys& k = keys[index];
     if (!k.ready) {
@@ -472,12 +568,31 @@ struct KeyedSort {
     }
     return k.keys;
   }
+  void MakeFlat(NodePtr node, uint32_t index) const {
+    if (flat->start[index] != FlatKeys::kNone) return;
+    flat->start[index] = static_cast<uint32_t>(flat->bytes.size());
+    flat->Make(LineName(node->view()), order.ignorePath, order.key);
+    flat->length[index] = static_cast<uint32_t>(flat->bytes.size() - flat->start[index]);
+  }
+  std::string_view FlatOf(uint32_t index) const {
+    return std::string_view(flat->bytes).substr(flat->start[index], flat->length[index]);
+  }
+  int Compare(NodePtr a, uint32_t ia, NodePtr b, uint32_t ib, bool negate) const {
+    if (!flat) return CompareKeyedPaths(Of(a, ia), Of(b, ib), order.key, negate);
+    // Both made first: making one may move the bytes.
+    MakeFlat(a, ia);
+    MakeFlat(b, ib);
+    int r = FlatOf(ia).compare(FlatOf(ib));
+    r = r < 0 ? -1 : (r > 0 ? 1 : 0);
+    return negate ? -r : r;
+  }
 };
 
 struct Entry {
   NodePtr node;
   uint32_t index;
   uint64_t primary[2];  // time stamp (date, time), size or sequence, read once
+  uint32_t keyStart, keyLength;  // the whole path key, when made before the sort
 };
 
 uint64_t PrimaryDate(const TimeKey& t) { return (uint64_t{t.date[0]} << 40) | (uint64_t{t.date[1]} << 20) | t.date[2]; }
@@ -502,17 +617,29 @@ int ComparePrimary(const Entry& a, const Entry& b) {
   return 0;
 }
 
+int CompareMadeKeys(const Entry& a, const Entry& b, std::string_view bytes) {
+  int r = bytes.substr(a.keyStart, a.keyLength).compare(bytes.substr(b.keyStart, b.keyLength));
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
 // CompareMembers over entries: primaries read once, path keys made once.
 int CompareEntries(const Entry& a, const Entry& b, const SortOrder& order, const KeyedSort* keyed) {
   if (order.key == kSortName || order.key == kSortExtension) {
     if (!keyed) return CompareMembers(a.node->view(), b.node->view(), order);
-    return CompareKeyedPaths(keyed->Of(a.node, a.index), keyed->Of(b.node, b.index), order.key, order.reverse);
+    if (keyed->flat) {
+      // The primaries hold the first bytes of the keys.
+      int r = ComparePrimary(a, b);
+      if (r == 0) r = CompareMadeKeys(a, b, keyed->flat->bytes);
+      return order.reverse ? -r : r;
+    }
+    return keyed->Compare(a.node, a.index, b.node, b.index, order.reverse);
   }
   int r = ComparePrimary(a, b);
   if (order.key != kSortTimeStamp && order.key != kSortSize) return order.reverse ? -r : r;
   if (r != 0) return order.reverse ? -r : r;
   if (!keyed) return ComparePaths(LineName(a.node->view()), LineName(b.node->view()), order.key, order.ignorePath, false);
-  return CompareKeyedPaths(keyed->Of(a.node, a.index), keyed->Of(b.node, b.index), order.key, false);
+  if (a.keyLength) return CompareMadeKeys(a, b, keyed->flat->bytes);
+  return keyed->Compare(a.node, a.index, b.node, b.index, false);
 }
 
 struct Sorter {
@@ -549,6 +676,28 @@ struct Sorter {
   }
 };
 
+// The ASCII weights when they cover every character of every name in both
+// tables (separators aside).
+void ChooseAsciiWeights(const std::vector<NodePtr>& nodes, KeyMaker* make) {
+  auto* table = textServices().asciiWeights;
+  if (!table) return;
+  for (int t = 0; t < 2; ++t) {
+    const uint8_t* w = table(t == 1);
+    if (!w) return;
+    for (char16_t c = 0; c < 128; ++c) make->weights[t][c] = w[c >= u'a' && c <= u'z' ? c - 32 : c];
+  }
+  bool back = false, slash = false;
+  for (NodePtr node : nodes)
+    for (char16_t c : LineName(node->view())) {
+      if (c == u'\\') back = true;
+      else if (c == u'/') slash = true;
+      else if (c >= 128 || !make->weights[0][c] || !make->weights[1][c]) return;
+    }
+  make->fast = true;
+  make->backslashes = back;
+  make->slashes = slash;
+}
+
 }  // namespace
 
 bool SortLines(std::vector<NodePtr>& nodes, const SortOrder& order) {
@@ -556,16 +705,37 @@ bool SortLines(std::vector<NodePtr>& nodes, const SortOrder& order) {
   try {
     std::vector<Entry> entries(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
-      entries[i] = {nodes[i], static_cast<uint32_t>(i), {0, 0}};
+      entries[i] = {nodes[i], static_cast<uint32_t>(i), {0, 0}, 0, 0};
       ReadPrimary(entries[i], order.key);
     }
     // With a system sort key each name's key is made once instead of at
     // every comparison.
     std::vector<LazyKeys> keys;
-    KeyCache cache;
-    KeyedSort keyedSort{order, keys, cache};
     bool keyed = textServices().sortKey && order.key >= kSortName && order.key <= kSortSize;
-    if (keyed) keys.resize(nodes.size());
+    KeyMaker make;
+    if (keyed) ChooseAsciiWeights(nodes, &make);
+    KeyCache cache{make, {}, {}};
+    FlatKeys flat{make, make.fast ? SeparatorWeight(make) : uint8_t{0}, {}, {}, {}};
+    if (flat.separator) {
+      flat.start.assign(nodes.size(), FlatKeys::kNone);
+      flat.length.resize(nodes.size());
+      flat.bytes.reserve(nodes.size() * 24);
+    }
+    if (keyed && !flat.separator) keys.resize(nodes.size());
+    KeyedSort keyedSort{order, keys, cache, flat.separator ? &flat : nullptr};
+    // Made first where most comparisons need them: time stamps tie often.
+    const bool pathKey = order.key == kSortName || order.key == kSortExtension;
+    if (flat.separator && (pathKey || order.key == kSortTimeStamp))
+      for (size_t i = 0; i < nodes.size(); ++i) {
+        keyedSort.MakeFlat(nodes[i], static_cast<uint32_t>(i));
+        entries[i].keyStart = flat.start[i];
+        entries[i].keyLength = flat.length[i];
+        if (!pathKey) continue;
+        // Zeros after a short key order as its end does.
+        std::string_view k = keyedSort.FlatOf(static_cast<uint32_t>(i));
+        for (size_t b = 0; b < 16; ++b)
+          entries[i].primary[b / 8] = (entries[i].primary[b / 8] << 8) | (b < k.size() ? static_cast<uint8_t>(k[b]) : 0u);
+      }
     std::vector<Entry> buffer(nodes.size() / 2 + 1);
     Sorter{order, keyed ? &keyedSort : nullptr, buffer.data()}.Merge(entries.data(), 0, entries.size());
     for (size_t i = 0; i < nodes.size(); ++i) nodes[i] = entries[i].node;

@@ -50,9 +50,16 @@ struct TextServices {
   // The locale's sort key of a text (byte order of keys = order of compare),
   // so that a sort computes each name's key once. Null: compare each time.
   std::string (*sortKey)(TextView text, bool ignoreCase) = nullptr;
+  // Weights (1-255) of the ASCII characters the locale orders one by one, 0
+  // for every other character: a text of weighted characters compares as its
+  // weight bytes do, without a locale call. Null: no such table.
+  const uint8_t* (*asciiWeights)(bool ignoreCase) = nullptr;
 };
 TextServices& textServices();
 int CompareText(TextView a, TextView b, bool ignoreCase);
+// The weight bytes of a text under a 128-entry weight table; false when a
+// character has no weight.
+bool AsciiWeightKey(TextView text, const uint8_t* weights, std::string* key);
 
 // A member's time stamp in local time.
 struct MemberTime {

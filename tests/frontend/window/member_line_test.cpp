@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -237,6 +239,67 @@ TEST(MemberSort, SortKeysGiveTheSameOrders) {
         orvel::textServices().sortKey = OrdinalKey;
         EXPECT_EQ(Sorted({key, reverse, ignorePath}), plain);
       }
+  orvel::textServices() = saved;
+}
+
+// Weights in code order for everything but a-z: with them the sort must give
+// the orders of the ordinal comparison, on folders of unequal lengths, empty
+// components, names with and without extensions, one or both separators.
+const uint8_t* OrdinalWeights(bool) {
+  static const auto table = [] {
+    std::array<uint8_t, 128> w{};
+    for (int c = 0x20; c < 0x7F; ++c)
+      if (c < 'a' || c > 'z') w[c] = static_cast<uint8_t>(c);
+    return w;
+  }();
+  return table.data();
+}
+
+std::vector<Text> GeneratedLines(bool bothSeparators) {
+  const char16_t chars[] = u" 09AaZz_.~!";
+  std::mt19937 rng(bothSeparators ? 3 : 4);
+  auto part = [&](size_t most) {
+    Text t;
+    for (size_t n = rng() % (most + 1); n > 0; --n) t += chars[rng() % (sizeof chars / sizeof chars[0] - 1)];
+    return t;
+  };
+  std::vector<Text> lines;
+  for (uint32_t i = 1; i <= 600; ++i) {
+    Text name;
+    for (int depth = static_cast<int>(rng() % 3); depth > 0; --depth)
+      name += part(3) + (bothSeparators && rng() % 3 == 0 ? u"/" : u"\\");
+    name += part(5);
+    Member m{rng() % 3, rng() % 2 ? "2020/01/01 00:00:00" : "2020/01/02 00:00:00", name.c_str()};
+    lines.push_back(LineOf(m, i));
+  }
+  return lines;
+}
+
+TEST(MemberSort, AsciiWeightsGiveTheSameOrders) {
+  orvel::TextServices saved = orvel::textServices();
+  for (bool both : {false, true}) {
+    std::vector<Text> lines = GeneratedLines(both);
+    auto sorted = [&](const SortOrder& order) {
+      orvel::MemberChain chain;
+      for (const Text& l : lines) chain.Append(l);
+      EXPECT_TRUE(chain.Sort(order));
+      Names names;
+      for (auto* n = chain.head(); n; n = n->next) names.emplace_back(n->view());
+      return names;
+    };
+    for (int32_t key = orvel::kSortName; key <= orvel::kSortSize; ++key)
+      for (bool reverse : {false, true})
+        for (bool ignorePath : {false, true}) {
+          SCOPED_TRACE(both * 1000 + key * 100 + reverse * 10 + ignorePath);
+          orvel::textServices().compare = OrdinalCompare;
+          orvel::textServices().sortKey = nullptr;
+          orvel::textServices().asciiWeights = nullptr;
+          Names plain = sorted({key, reverse, ignorePath});
+          orvel::textServices().sortKey = OrdinalKey;
+          orvel::textServices().asciiWeights = OrdinalWeights;
+          EXPECT_EQ(sorted({key, reverse, ignorePath}), plain);
+        }
+  }
   orvel::textServices() = saved;
 }
 
