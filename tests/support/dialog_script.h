@@ -24,10 +24,5 @@ struct DialogScript {
 // Runs `open` (which shows the dialog modally) with the script's timer set.
 void RunDialogScript(DialogScript& script, const std::function<void()>& open);
 
-// Draws a dialog and its children into a bitmap of its own (never from the
-// screen): frame, caption, buttons, check boxes, radio buttons, group boxes
-// and labels drawn from their data, the other children painting themselves.
-// Kept as PictureDir()\name.bmp.
-void KeepDrawnPicture(HWND window, const std::wstring& name);
 
 }  // namespace ovtest

@@ -1,6 +1,7 @@
 #include "support/gui.h"
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace ovtest {
@@ -469,9 +470,25 @@ void DrawButtonFace(HDC dc, HWND target) {
   SelectObject(dc, font);
 }
 
+// A text label drawn from its style and text.
+static void DrawLabel(HDC dc, HWND label) {
+  const LONG style = GetWindowLongW(label, GWL_STYLE);
+  const LONG type = style & SS_TYPEMASK;
+  if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_LEFTNOWORDWRAP) return;
+  RECT face;
+  GetClientRect(label, &face);
+  FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
+  HGDIOBJ font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(IsWindowEnabled(label) ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  const UINT align = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+  DrawTextW(dc, WindowText(label).c_str(), -1, &face, align | (type == SS_LEFTNOWORDWRAP ? 0 : DT_WORDBREAK));
+  SelectObject(dc, font);
+}
+
 // The window drawn into a bitmap of its own (never copied from the screen),
 // kept as a BMP beside the test program. Wine's WM_PRINT draws neither the
-// frame nor the children, so the frame, caption and push buttons are drawn
+// frame nor the children, so the frame, caption and buttons are drawn
 // from the windows' own data and each child paints its client area in place.
 void KeepDialogPicture(HWND window, const std::wstring& name) {
   RECT w;
@@ -505,14 +522,23 @@ void KeepDialogPicture(HWND window, const std::wstring& name) {
     SetViewportOrgEx(dc, at.x - w.left, at.y - w.top, nullptr);
     SendMessageW(target, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     SendMessageW(target, WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
-    if (WindowClass(target) == L"Button") DrawButtonFace(dc, target);  // Wine's buttons do not print
+    const std::wstring kind = WindowClass(target);
+    if (kind == L"Button") DrawButtonFace(dc, target);  // Wine's buttons and labels do not print
+    if (kind == L"Static") DrawLabel(dc, target);
     SetViewportOrgEx(dc, 0, 0, nullptr);
     SelectClipRgn(dc, nullptr);
     DeleteObject(clip);
   };
+  // Bottom of the z-order first; a child's own children (a combo box's edit field) after it.
+  std::function<void(HWND)> printChildren = [&](HWND parent) {
+    for (HWND child = GetWindow(GetWindow(parent, GW_CHILD), GW_HWNDLAST); child; child = GetWindow(child, GW_HWNDPREV)) {
+      if (!IsWindowVisible(child)) continue;
+      print(child, GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+      printChildren(child);
+    }
+  };
   print(window, false);
-  for (HWND child = GetWindow(GetWindow(window, GW_CHILD), GW_HWNDLAST); child; child = GetWindow(child, GW_HWNDPREV))
-    if (IsWindowVisible(child)) print(child, GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  printChildren(window);
   GdiFlush();
   const DWORD size = ((cx * 3 + 3) & ~3u) * cy;
   BITMAPFILEHEADER f{0x4D42, static_cast<DWORD>(sizeof f + sizeof h + size), 0, 0, sizeof f + sizeof h};

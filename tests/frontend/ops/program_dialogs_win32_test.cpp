@@ -101,7 +101,7 @@ TEST_F(ProgramDialogs, PicturesInEnglishAndJapanese) {
     int taken = 0;
     auto picture = [&](const wchar_t* name) {
       return [&, name](HWND d) {
-        ovtest::KeepDrawnPicture(d, std::wstring(name) + suffix);
+        ovtest::KeepDialogPicture(d, std::wstring(name) + suffix);
         ++taken;
         PostMessageW(d, WM_COMMAND, IDCANCEL, 0);
       };

@@ -489,7 +489,7 @@ TEST_F(SettingsDialogs, PicturesInEnglishAndJapanese) {
     int taken = 0;
     auto picture = [&](const wchar_t* name) {
       return [&, name](HWND d) {
-        ovtest::KeepDrawnPicture(d, std::wstring(L"settings_") + name + suffix);
+        ovtest::KeepDialogPicture(d, std::wstring(L"settings_") + name + suffix);
         ++taken;
         Cancel(d);
       };
