@@ -58,7 +58,7 @@ target_link_libraries(ov_win32_tests PRIVATE gtest user32 gdi32 advapi32 shell32
 add_dependencies(ov_win32_tests ovlzh32 ovlzh32_faulthook orvel)
 gtest_discover_tests(ov_win32_tests DISCOVERY_TIMEOUT 120
                      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                     TEST_FILTER "-PackInterop.*:OrvelRun.*:*Japanese*:Workflow.CreateListExtractDeleteRenameTestSave:Output/SmallVolume.*"
+                     TEST_FILTER "-PackInterop.*:OrvelRun.*:WallpaperTest.*:*Japanese*:Workflow.CreateListExtractDeleteRenameTestSave:Output/SmallVolume.*"
                      PROPERTIES LABELS win32 TIMEOUT 120)
 # Tests named for Japanese texts run in the prefix whose dialog font has
 # Japanese glyphs (scripts/wine-run picks it), so that their pictures show
@@ -73,6 +73,11 @@ add_test(NAME small_volume COMMAND bash ${CMAKE_SOURCE_DIR}/tests/engine/ops/sma
          $<TARGET_FILE:ov_win32_tests> WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set_tests_properties(small_volume PROPERTIES LABELS win32 TIMEOUT 300 SKIP_RETURN_CODE 77)
 
+# The desktop wallpaper is one for the whole Wine session: its tests run one
+# after another in one process, so that none sets it while another reads it.
+add_test(NAME wallpaper COMMAND ov_win32_tests --gtest_filter=WallpaperTest.*
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(wallpaper PROPERTIES LABELS win32 TIMEOUT 300)
 # Runs of orvel.exe that look for a running copy or use the stored settings
 # of the prefix: alone, so no other test's program is found or disturbed.
 add_test(NAME orvel.run COMMAND ov_win32_tests --gtest_filter=OrvelRun.*
