@@ -254,11 +254,14 @@ TEST(OrvelRun, HidingTheStatusBarIsStoredAtTheEnd) {
   ASSERT_TRUE(IsWindowVisible(status));
   PostMessageW(main, WM_COMMAND, 385, 0);
   ASSERT_TRUE(WaitUntilHidden(status));
-  // The list now reaches the bottom of the client area.
-  RECT client, list;
-  GetClientRect(main, &client);
-  GetWindowRect(GetDlgItem(main, 510), &list);
-  MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&list), 2);
+  // The list then reaches the bottom of the client area (laid out after the bar is hidden).
+  RECT client{}, list{};
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10)) {
+    GetClientRect(main, &client);
+    GetWindowRect(GetDlgItem(main, 510), &list);
+    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&list), 2);
+    if (list.bottom == client.bottom) break;
+  }
   EXPECT_EQ(list.bottom, client.bottom);
   EXPECT_EQ(StoredSetting(L"ViewStatusbar"), -1);  // not before the end of the run
   PostMessageW(main, WM_CLOSE, 0, 0);
