@@ -77,20 +77,7 @@ if(benchmark_FOUND)
 endif()
 
 # Orvel's OS-free window rules (command table, menu states, layout, columns, title) in the native tests.
-set(OV_FRONTEND_WINDOW_CORE_SOURCES
-    ${CMAKE_SOURCE_DIR}/frontend/shell/settings_table.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/command_table.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/menu_state.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/window_layout.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/list_columns.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/window_title.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_buttons.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/list_line.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/list_keys.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/recent_menu.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/drop_rule.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/sort_marks.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/drag_out.cpp)
+set(OV_FRONTEND_WINDOW_CORE_SOURCES ${CMAKE_SOURCE_DIR}/frontend/shell/settings_table.cpp ${OV_FRONTEND_WINDOW_RULE_SOURCES})
 target_sources(ov_core_tests PRIVATE ${OV_FRONTEND_WINDOW_CORE_SOURCES})
 
 # Orvel's OS-free command-line builder and result rules with what they read

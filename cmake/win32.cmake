@@ -250,18 +250,7 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/orvel.rc PROPERTIES OB
 
 # ---- Orvel's window layer without the member list: for the paint benchmark ----
 set(OV_FRONTEND_WINDOW_TEST_SOURCES
-    ${CMAKE_SOURCE_DIR}/frontend/window/command_table.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/menu_state.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/window_layout.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/list_columns.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/window_title.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/toolbar_buttons.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/list_line.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/list_keys.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/recent_menu.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/drop_rule.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/sort_marks.cpp
-    ${CMAKE_SOURCE_DIR}/frontend/window/drag_out.cpp
+    ${OV_FRONTEND_WINDOW_RULE_SOURCES}
     ${CMAKE_SOURCE_DIR}/frontend/window/drop_source_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/recent_menu_win32.cpp
     ${CMAKE_SOURCE_DIR}/frontend/window/list_window_win32.cpp
