@@ -92,10 +92,20 @@ TEST_F(ProgramDialogs, SetRelationStoresTheProgramForTheExtension) {
   EXPECT_FALSE(SetRelation(nullptr, L"Makefile"));  // no extension, no dialog
 }
 
-TEST_F(ProgramDialogs, PicturesInEnglishAndJapanese) {
+// English pictures run in the default dialog font, Japanese ones where the
+// prefix has a Japanese font: one test each.
+class ProgramDialogsPictures : public ProgramDialogs {
+ protected:
+  void Take(bool ja);
+};
+
+TEST_F(ProgramDialogsPictures, InEnglish) { Take(false); }
+TEST_F(ProgramDialogsPictures, InJapanese) { Take(true); }
+
+void ProgramDialogsPictures::Take(bool ja) {
   SaveProgramHistory({L"C:\\Program Files\\Editor\\edit.exe,0"});
   StoreProgramFor(L"txt", {L"C:\\Program Files\\Editor\\edit.exe", kLaunchUnquoted});
-  for (bool ja : {false, true}) {
+  {
     driverState().japaneseInterface = ja;
     const std::wstring suffix = ja ? L"_J" : L"_E";
     int taken = 0;

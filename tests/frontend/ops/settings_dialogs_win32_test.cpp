@@ -475,10 +475,20 @@ TEST_F(SettingsDialogs, OptionSettingWithItsSubDialogs) {
   EXPECT_EQ(ReadSettingString(kSectionSettings, L"LHAOption", L"", 100), L"-jp1");
 }
 
-TEST_F(SettingsDialogs, PicturesInEnglishAndJapanese) {
+// English pictures run in the default dialog font, Japanese ones where the
+// prefix has a Japanese font: one test each.
+class SettingsDialogsPictures : public SettingsDialogs {
+ protected:
+  void Take(bool ja);
+};
+
+TEST_F(SettingsDialogsPictures, InEnglish) { Take(false); }
+TEST_F(SettingsDialogsPictures, InJapanese) { Take(true); }
+
+void SettingsDialogsPictures::Take(bool ja) {
   UseUnlha();
   settings().use7ZipForZip = 1;
-  for (bool ja : {false, true}) {
+  {
     driverState().japaneseInterface = ja;
     Recreate();
     UseUnlha();

@@ -203,14 +203,24 @@ TEST_F(LogDialog, ResizingMovesTheTextButtonAndGrip) {
   EXPECT_TRUE(gripStyle & SBS_SIZEGRIP);
 }
 
-TEST_F(LogDialog, PicturesInEnglishAndJapanese) {
+// English pictures run in the default dialog font, Japanese ones where the
+// prefix has a Japanese font: one test each.
+class LogDialogPictures : public LogDialog {
+ protected:
+  void Take(bool ja);
+};
+
+TEST_F(LogDialogPictures, InEnglish) { Take(false); }
+TEST_F(LogDialogPictures, InJapanese) { Take(true); }
+
+void LogDialogPictures::Take(bool ja) {
   const std::wstring english =
       L"Extracting from archive : C:\\data\\photos.lzh\r\n\r\nMelted   2024\\beach.jpg\r\n"
       L"Melted   2024\\harbour at dusk.jpg\r\nMelted   notes.txt\r\n";
   const std::wstring japanese =
       L"Extracting from archive : C:\\data\\\u5199\u771f.lzh\r\n\r\nMelted   \u6d77\u8fba.jpg\r\n"
       L"Melted   \u6e2f\u306e\u5915\u66ae\u308c.jpg\r\nMelted   \u30e1\u30e2.txt\r\n";
-  for (bool ja : {false, true}) {
+  {
     driverState().japaneseInterface = ja;
     Script s;
     bool taken = false;
