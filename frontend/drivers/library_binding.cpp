@@ -880,28 +880,76 @@ void PrepareLibrarySearch() {
     lib.searchPathLoading = true;
 }
 
+namespace {
+
+bool IsAbsoluteFolder(const std::wstring& d) {
+  return (d.size() >= 3 && d[1] == L':' && (d[2] == L'\\' || d[2] == L'/')) || d.rfind(L"\\\\", 0) == 0;
+}
+
+void AppendFolder(std::wstring& list, const std::wstring& folder) {
+  if (!IsAbsoluteFolder(folder)) return;
+  if (!list.empty()) list += L';';
+  list += folder;
+}
+
+// The loader's folders for a bare library name, without the current folder:
+// Wine still searches it after SetDllDirectoryW(L""), and an archive's folder
+// is no place to take code from.
+std::wstring LibrarySearchFolders() {
+  std::wstring list;
+  wchar_t buffer[MAX_PATH + 1];
+  DWORD n = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) {
+    std::wstring program(buffer, n);
+    AppendFolder(list, program.substr(0, program.find_last_of(L"\\/")));
+  }
+  n = GetDllDirectoryW(MAX_PATH, buffer);
+  if (n > 0 && n < MAX_PATH) AppendFolder(list, std::wstring(buffer, n));
+  UINT u = GetSystemDirectoryW(buffer, MAX_PATH);
+  if (u > 0 && u < MAX_PATH) AppendFolder(list, std::wstring(buffer, u));
+  u = GetWindowsDirectoryW(buffer, MAX_PATH);
+  if (u > 0 && u < MAX_PATH) {
+    AppendFolder(list, std::wstring(buffer, u) + L"\\System");
+    AppendFolder(list, std::wstring(buffer, u));
+  }
+  DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  if (size > 0) {
+    std::wstring path(size, L'\0');
+    path.resize(GetEnvironmentVariableW(L"PATH", path.data(), size));
+    size_t start = 0;
+    while (start <= path.size()) {
+      size_t end = path.find(L';', start);
+      if (end == std::wstring::npos) end = path.size();
+      std::wstring entry = path.substr(start, end - start);
+      if (entry.size() >= 2 && entry.front() == L'"' && entry.back() == L'"') entry = entry.substr(1, entry.size() - 2);
+      AppendFolder(list, entry);
+      start = end + 1;
+    }
+  }
+  return list;
+}
+
+}  // namespace
+
 HMODULE LoadArchiverLibrary(const wchar_t* file, DWORD* error) {
   *error = 0;
   if (!file || !*file) {
     *error = ERROR_FILE_NOT_FOUND;
     return nullptr;
   }
-  if (!S().library.searchPathLoading) {
-    HMODULE module = LoadLibraryW(file);
-    if (!module) *error = GetLastError();
-    return module;
-  }
-  // Without SetDllDirectoryW: find the file from the system directory, so
-  // that the current directory is not searched first.
-  wchar_t saved[MAX_PATH + 1], system[MAX_PATH + 1];
-  DWORD savedLength = GetCurrentDirectoryW(MAX_PATH, saved);
-  UINT systemLength = GetSystemDirectoryW(system, MAX_PATH);
-  if (systemLength > 0 && systemLength < MAX_PATH) SetCurrentDirectoryW(system);
-  std::wstring found = FindOnSearchPath(file);
-  if (savedLength > 0 && savedLength < MAX_PATH) SetCurrentDirectoryW(saved);
-  if (found.empty()) {
-    *error = ERROR_FILE_NOT_FOUND;
-    return nullptr;
+  std::wstring found;
+  if (wcspbrk(file, L"\\/:")) {
+    found = file;
+  } else {
+    // Also without SetDllDirectoryW: the full path is loaded, so the current
+    // folder never comes first.
+    wchar_t path[MAX_PATH + 1];
+    DWORD n = SearchPathW(LibrarySearchFolders().c_str(), file, L".dll", MAX_PATH, path, nullptr);
+    if (n == 0 || n >= MAX_PATH) {
+      *error = S().library.searchPathLoading ? ERROR_FILE_NOT_FOUND : ERROR_MOD_NOT_FOUND;
+      return nullptr;
+    }
+    found.assign(path, n);
   }
   HMODULE module = LoadLibraryW(found.c_str());
   if (!module) *error = GetLastError();

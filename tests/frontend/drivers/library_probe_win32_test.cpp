@@ -582,6 +582,32 @@ TEST(DriverSystem, ConditionsLoaderAndSystemLibraries) {
   EXPECT_EQ(systemLibraries().shell32, nullptr);
 }
 
+// A library planted in the current folder (the folder of an opened archive,
+// say) must not be loaded in place of one on the library search path.
+TEST(DriverSystem, TheCurrentFolderIsNotSearchedForLibraries) {
+  ClassifySystemConditions();
+  PrepareLibrarySearch();
+  ovtest::TempDir dir;
+  const std::wstring engine = ovtest::TestProgramDir() + L"\\ovlzh32.dll";
+  ASSERT_TRUE(CopyFileW(engine.c_str(), dir.file(L"planted32.dll").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(engine.c_str(), dir.file(L"ovlzh32.dll").c_str(), FALSE));
+  wchar_t saved[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, saved);
+  ASSERT_TRUE(SetCurrentDirectoryW(dir.path().c_str()));
+  DWORD error = 0;
+  HMODULE planted = LoadArchiverLibrary(L"planted32.dll", &error);
+  HMODULE own = LoadArchiverLibrary(L"ovlzh32.dll", &error);
+  SetCurrentDirectoryW(saved);
+  EXPECT_EQ(planted, nullptr);
+  if (planted) FreeLibrary(planted);
+  ASSERT_NE(own, nullptr) << error;
+  wchar_t loaded[MAX_PATH];
+  GetModuleFileNameW(own, loaded, MAX_PATH);
+  EXPECT_EQ(lstrcmpiW(loaded, engine.c_str()), 0) << Utf8(loaded);
+  FreeLibrary(own);
+  SetDllDirectoryW(nullptr);
+}
+
 BOOL CALLBACK LongestStatic(HWND child, LPARAM param) {
   if (ovtest::WindowClass(child) == L"Static") {
     std::wstring t = ovtest::WindowText(child);
