@@ -10,11 +10,11 @@
 
 #include "engine/api/config_dialog_ids.h"
 #include "engine/api/export_guard.h"
-#include "engine/api/exports.h"
-#include "engine/command/call_state.h"
-#include "engine/command/engine_options.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/exports.h"
+#include "engine/base/call_state.h"
+#include "engine/base/engine_options.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
 #include "engine/command/settings_table.h"
 
 namespace ov {

@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/yield.h"
+#include "engine/base/yield.h"
 #include "engine/base/system_hooks.h"
-#include "engine/command/call_state.h"
+#include "engine/base/call_state.h"
 #include "engine/command/current_member.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
-#include "engine/command/message_table.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
+#include "engine/base/message_table.h"
 #include "engine/format/header_read.h"
 #include "engine/format/patterns.h"
 #include "engine/ops/extract_win32.h"

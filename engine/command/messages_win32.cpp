@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/api/export_guard.h"
-#include "engine/api/exports.h"
-#include "engine/command/fatal_error.h"
-#include "engine/command/message_table.h"
+#include "engine/base/exports.h"
+#include "engine/base/fatal_error.h"
+#include "engine/base/message_table.h"
 
 namespace ov {
 namespace {

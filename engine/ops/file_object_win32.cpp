@@ -4,10 +4,10 @@
 #include <new>
 
 #include "engine/base/tagged_alloc.h"
-#include "engine/command/call_state.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/call_state.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
 #include "engine/ops/fault_hook_win32.h"
 #include "engine/ops/syscall_win32.h"
 #include "engine/ops/volume_win32.h"

@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "engine/api/member_callback.h"
-#include "engine/command/call_state.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
+#include "engine/ops/member_callback.h"
+#include "engine/base/call_state.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
 #include "engine/command/execute_cmd_win32.h"
-#include "engine/command/fatal_error.h"
-#include "engine/command/message_table.h"
+#include "engine/base/fatal_error.h"
+#include "engine/base/message_table.h"
 #include "engine/format/header_write.h"
 #include "engine/ops/file_collect_win32.h"
 #include "engine/ops/member_copy_win32.h"

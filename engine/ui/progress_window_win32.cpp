@@ -8,12 +8,12 @@
 
 #include <vector>
 
-#include "engine/api/exports.h"
-#include "engine/api/run_state.h"
-#include "engine/api/yield.h"
-#include "engine/command/call_state.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/message_table.h"
+#include "engine/base/exports.h"
+#include "engine/base/run_state.h"
+#include "engine/base/yield.h"
+#include "engine/base/call_state.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/message_table.h"
 #include "engine/ui/progress_dialog_ids.h"
 #include "engine/ui/progress_value.h"
 #include "engine/ui/question_dialogs_win32.h"

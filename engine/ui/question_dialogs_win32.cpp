@@ -6,10 +6,10 @@
 
 #include <cstring>
 
-#include "engine/api/exports.h"
-#include "engine/command/call_state.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/message_table.h"
+#include "engine/base/exports.h"
+#include "engine/base/call_state.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/message_table.h"
 #include "engine/ui/question_dialog_ids.h"
 #include "engine/ui/progress_window_win32.h"
 

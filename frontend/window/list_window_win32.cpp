@@ -9,7 +9,7 @@
 #include "frontend/window/list_line.h"
 #include "frontend/window/own_header.h"
 #include "frontend/window/sort_marks.h"
-#include "frontend/window/win_handles.h"
+#include "frontend/base/win_handles.h"
 
 namespace orvel {
 namespace {

@@ -12,7 +12,7 @@
 #include "frontend/window/status_bar.h"
 #include "frontend/window/toolbar_buttons.h"
 #include "frontend/window/toolbar_images.h"
-#include "frontend/window/win_handles.h"
+#include "frontend/base/win_handles.h"
 #include "frontend/window/window_layout.h"
 
 namespace orvel {
