@@ -680,6 +680,7 @@ uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
   ctx.output = rw.out;
   ctx.archivePath = archive;
   ctx.tempPath = rw.newArchive ? u16view(archive) : u16view(rw.temp.path);
+  ctx.pack = dc.pack;
 
   if (c == u'A') {
     c = u'U';
