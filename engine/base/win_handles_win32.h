@@ -46,6 +46,15 @@ class UniqueObject {
   Type object_ = Traits::none();
 };
 
+// Closed with `Close` when not null.
+template <typename T, auto Close>
+struct NullEmptyTraits {
+  using Type = T;
+  static Type none() { return nullptr; }
+  static bool valid(Type o) { return o != nullptr; }
+  static void close(Type o) { Close(o); }
+};
+
 // Files and mappings: CreateFile fails with INVALID_HANDLE_VALUE,
 // CreateFileMapping with null; neither is ever closed.
 struct HandleTraits {
@@ -64,13 +73,8 @@ struct FindHandleTraits {
 };
 using UniqueFindHandle = UniqueObject<FindHandleTraits>;
 
-struct HKeyTraits {
-  using Type = HKEY;
-  static Type none() { return nullptr; }
-  static bool valid(Type k) { return k != nullptr; }
-  static void close(Type k) { RegCloseKey(k); }
-};
-using UniqueHKey = UniqueObject<HKeyTraits>;
+inline void close_key(HKEY key) { RegCloseKey(key); }
+using UniqueHKey = UniqueObject<NullEmptyTraits<HKEY, close_key>>;
 
 // Opens a key for `access`; empty when it cannot be opened.
 inline UniqueHKey open_key(HKEY root, const wchar_t* path, REGSAM access) {
@@ -85,23 +89,15 @@ inline UniqueHKey create_key(HKEY root, const wchar_t* path, REGSAM access) {
   return key;
 }
 
-struct ViewTraits {
-  using Type = void*;
-  static Type none() { return nullptr; }
-  static bool valid(Type v) { return v != nullptr; }
-  static void close(Type v) { UnmapViewOfFile(v); }
-};
-using UniqueView = UniqueObject<ViewTraits>;
+inline void unmap_view(void* view) { UnmapViewOfFile(view); }
+using UniqueView = UniqueObject<NullEmptyTraits<void*, unmap_view>>;
 
 template <typename T>
-struct GdiTraits {
-  using Type = T;
-  static Type none() { return nullptr; }
-  static bool valid(Type o) { return o != nullptr; }
-  static void close(Type o) { DeleteObject(o); }
-};
+void delete_gdi_object(T object) {
+  DeleteObject(object);
+}
 template <typename T>
-using GdiObject = UniqueObject<GdiTraits<T>>;
+using GdiObject = UniqueObject<NullEmptyTraits<T, delete_gdi_object<T>>>;
 
 // GetDC / ReleaseDC.
 class WindowDc {

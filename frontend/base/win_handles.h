@@ -1,11 +1,105 @@
-// Scoped owners of the window layer's DCs and GDI objects, and the per-window
-// record kept in GWLP_USERDATA by the program's own control classes.
+// Scoped owners of the program's system objects (handles, registry keys,
+// find handles, mapped views, global memory, image lists, DCs with the
+// selected object put back, GDI objects), and the per-window record kept in
+// GWLP_USERDATA by the program's own control classes.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 
 #include <utility>
 
 namespace orvel {
+
+// Owner of one object; Traits names the empty value, what counts as valid
+// and how to close. Converts to the raw object for the system calls.
+template <typename Traits>
+class UniqueObject {
+ public:
+  using Type = typename Traits::Type;
+
+  UniqueObject() = default;
+  explicit UniqueObject(Type object) : object_(object) {}
+  ~UniqueObject() { reset(); }
+  UniqueObject(UniqueObject&& other) noexcept : object_(other.release()) {}
+  UniqueObject& operator=(UniqueObject&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  UniqueObject(const UniqueObject&) = delete;
+  UniqueObject& operator=(const UniqueObject&) = delete;
+
+  Type get() const { return object_; }
+  operator Type() const { return object_; }
+  explicit operator bool() const { return Traits::valid(object_); }
+  // Gives the object up unclosed (to the system or to a record that closes it).
+  Type release() { return std::exchange(object_, Traits::none()); }
+  void reset(Type object = Traits::none()) {
+    if (Traits::valid(object_)) Traits::close(object_);
+    object_ = object;
+  }
+  // For calls that return the object through a pointer; closes the held one first.
+  Type* put() {
+    reset();
+    return &object_;
+  }
+
+ private:
+  Type object_ = Traits::none();
+};
+
+// Closed with `Close` when not null.
+template <typename T, auto Close>
+struct NullEmptyTraits {
+  using Type = T;
+  static Type none() { return nullptr; }
+  static bool valid(Type o) { return o != nullptr; }
+  static void close(Type o) { Close(o); }
+};
+
+// Files, mappings, processes: CreateFile fails with INVALID_HANDLE_VALUE,
+// the others with null; neither is ever closed.
+struct HandleTraits {
+  using Type = HANDLE;
+  static Type none() { return nullptr; }
+  static bool valid(Type h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+  static void close(Type h) { CloseHandle(h); }
+};
+using UniqueHandle = UniqueObject<HandleTraits>;
+
+struct FindHandleTraits {
+  using Type = HANDLE;
+  static Type none() { return INVALID_HANDLE_VALUE; }
+  static bool valid(Type h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+  static void close(Type h) { FindClose(h); }
+};
+using UniqueFindHandle = UniqueObject<FindHandleTraits>;
+
+inline void CloseKey(HKEY key) { RegCloseKey(key); }
+using UniqueHKey = UniqueObject<NullEmptyTraits<HKEY, CloseKey>>;
+
+// Opens a key for `access`; empty when it cannot be opened.
+inline UniqueHKey OpenKey(HKEY root, const wchar_t* path, REGSAM access) {
+  UniqueHKey key;
+  if (RegOpenKeyExW(root, path, 0, access, key.put()) != ERROR_SUCCESS) key.release();
+  return key;
+}
+
+inline void UnmapView(void* view) { UnmapViewOfFile(view); }
+using UniqueView = UniqueObject<NullEmptyTraits<void*, UnmapView>>;
+
+inline void FreeGlobal(HGLOBAL memory) { GlobalFree(memory); }
+using UniqueGlobal = UniqueObject<NullEmptyTraits<HGLOBAL, FreeGlobal>>;
+
+inline void DestroyImageList(HIMAGELIST list) { ImageList_Destroy(list); }
+using UniqueImageList = UniqueObject<NullEmptyTraits<HIMAGELIST, DestroyImageList>>;
+
+// An owned GDI object (brush, pen, bitmap, font), deleted at the end.
+template <typename T>
+void DeleteGdiObject(T object) {
+  DeleteObject(object);
+}
+template <typename T>
+using GdiObject = UniqueObject<NullEmptyTraits<T, DeleteGdiObject<T>>>;
 
 // BeginPaint / EndPaint.
 class PaintDc {
@@ -33,6 +127,7 @@ class WindowDc {
   WindowDc(const WindowDc&) = delete;
   WindowDc& operator=(const WindowDc&) = delete;
   HDC get() const { return dc_; }
+  operator HDC() const { return dc_; }
 
  private:
   HWND window_;
@@ -67,34 +162,6 @@ class SelectedObject {
  private:
   HDC dc_;
   HGDIOBJ old_;
-};
-
-// An owned GDI object (brush, pen, bitmap, font), deleted at the end.
-template <typename T>
-class GdiObject {
- public:
-  GdiObject() = default;
-  explicit GdiObject(T object) : object_(object) {}
-  ~GdiObject() { reset(); }
-  GdiObject(GdiObject&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-  GdiObject& operator=(GdiObject&& other) noexcept {
-    if (this != &other) {
-      reset();
-      object_ = std::exchange(other.object_, nullptr);
-    }
-    return *this;
-  }
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
-  T get() const { return object_; }
-  T release() { return std::exchange(object_, nullptr); }
-  void reset(T object = nullptr) {
-    if (object_) DeleteObject(object_);
-    object_ = object;
-  }
-
- private:
-  T object_ = nullptr;
 };
 
 // The record of one window of an own class: made on WM_NCCREATE, deleted on
