@@ -98,3 +98,8 @@ set(OV_FRONTEND_OPS_NATIVE_SOURCES
     ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_layout.cpp
     ${CMAKE_SOURCE_DIR}/tests/frontend/ops/settings_native.cpp)
 target_sources(ov_core_tests PRIVATE ${OV_FRONTEND_OPS_NATIVE_SOURCES})
+
+# Structure guard: no include reaches up the engine's folder layers.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME structure.layers COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/layer-check ${CMAKE_SOURCE_DIR})
+set_tests_properties(structure.layers PROPERTIES LABELS native)

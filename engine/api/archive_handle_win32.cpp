@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "engine/api/export_guard.h"
-#include "engine/api/exports.h"
-#include "engine/api/run_state.h"
+#include "engine/base/exports.h"
+#include "engine/base/run_state.h"
 #include "engine/base/system_hooks.h"
 #include "engine/base/tagged_alloc.h"
-#include "engine/command/call_state.h"
+#include "engine/base/call_state.h"
 #include "engine/command/command_main_win32.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
 #include "engine/command/registry_defaults.h"
 #include "engine/command/settings_win32.h"
 #include "engine/command/switch_parser.h"
@@ -25,7 +25,7 @@
 #include "engine/format/patterns.h"
 #include "engine/ops/dir_search_win32.h"
 #include "engine/ops/file_object_win32.h"
-#include "engine/ops/time_convert.h"
+#include "engine/base/time_convert.h"
 
 namespace ov {
 namespace {

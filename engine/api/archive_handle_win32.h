@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/api/individual_info.h"
+#include "engine/base/individual_info.h"
 #include "engine/base/text.h"
 
 namespace ov {

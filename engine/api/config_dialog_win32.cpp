@@ -10,11 +10,12 @@
 
 #include "engine/api/config_dialog_ids.h"
 #include "engine/api/export_guard.h"
-#include "engine/api/exports.h"
-#include "engine/command/call_state.h"
-#include "engine/command/engine_options.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/exports.h"
+#include "engine/base/call_state.h"
+#include "engine/base/engine_options.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/win_handles_win32.h"
 #include "engine/command/settings_table.h"
 
 namespace ov {
@@ -178,17 +179,8 @@ OV_CALLBACK INT_PTR CALLBACK ConfigDlgProc(HWND dlg, UINT msg, WPARAM wParam, LP
 
 class RegSection {
  public:
-  explicit RegSection(const wchar_t* section) {
-    std::wstring path = std::wstring(L"Software\\DodavudaDur\\") + section;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key_, nullptr) !=
-        ERROR_SUCCESS)
-      key_ = nullptr;
-  }
-  ~RegSection() {
-    if (key_) RegCloseKey(key_);
-  }
-  RegSection(const RegSection&) = delete;
-  RegSection& operator=(const RegSection&) = delete;
+  explicit RegSection(const wchar_t* section)
+      : key_(create_key(HKEY_CURRENT_USER, (std::wstring(L"Software\\DodavudaDur\\") + section).c_str(), KEY_SET_VALUE)) {}
   void dword(const wchar_t* name, int value) {
     DWORD v = static_cast<DWORD>(value);
     if (key_) RegSetValueExW(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
@@ -200,7 +192,7 @@ class RegSection {
   }
 
  private:
-  HKEY key_ = nullptr;
+  UniqueHKey key_;
 };
 
 // Writes the values that changed and puts them in force.

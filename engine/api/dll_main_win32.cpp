@@ -1,7 +1,7 @@
 // Process attach and detach of the engine library.
 #include <windows.h>
 
-#include "engine/api/exports.h"
+#include "engine/base/exports.h"
 #include "engine/command/messages_win32.h"
 #include "engine/command/settings_win32.h"
 #include "engine/command/system_hooks_win32.h"

@@ -1,8 +1,8 @@
 #include "engine/api/export_guard.h"
 
-#include "engine/command/call_state.h"
+#include "engine/base/call_state.h"
 #include "engine/command/command_main_win32.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 #include "engine/ops/dir_search_win32.h"
 #include "engine/ops/file_object_win32.h"
 

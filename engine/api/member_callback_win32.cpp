@@ -9,14 +9,14 @@
 
 #include "engine/api/archive_handle_win32.h"
 #include "engine/api/export_guard.h"
-#include "engine/api/exports.h"
-#include "engine/api/individual_info.h"
-#include "engine/api/member_callback.h"
+#include "engine/base/exports.h"
+#include "engine/base/individual_info.h"
+#include "engine/ops/member_callback.h"
 #include "engine/base/system_hooks.h"
 #include "engine/base/tagged_alloc.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
 
 // Calls proc(record) whatever the client's calling convention: the stack
 // pointer is restored from the frame afterwards, and the client gets a

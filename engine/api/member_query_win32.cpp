@@ -6,8 +6,8 @@
 
 #include "engine/api/archive_handle_win32.h"
 #include "engine/api/export_guard.h"
-#include "engine/api/exports.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/exports.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 namespace {

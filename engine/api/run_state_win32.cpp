@@ -3,13 +3,13 @@
 #include <windows.h>
 
 #include "engine/api/export_guard.h"
-#include "engine/api/exports.h"
-#include "engine/api/run_state.h"
-#include "engine/api/yield.h"
-#include "engine/command/call_state.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/exports.h"
+#include "engine/base/run_state.h"
+#include "engine/base/yield.h"
+#include "engine/base/call_state.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
 
 namespace ov {
 

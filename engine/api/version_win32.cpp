@@ -1,8 +1,8 @@
 #include <windows.h>
 
 #include "engine/api/export_guard.h"
-#include "engine/api/exports.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/exports.h"
+#include "engine/base/error_codes.h"
 #include "engine/command/settings_win32.h"
 
 OV_ENTRY WORD OVAPI OvLzhGetVersion() {

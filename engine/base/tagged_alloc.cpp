@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "engine/base/text.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
 
 namespace ov {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "engine/base/tagged_alloc.h"
-#include "engine/command/engine_settings.h"
+#include "engine/base/engine_settings.h"
 
 namespace ov {
 namespace {

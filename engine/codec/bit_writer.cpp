@@ -1,6 +1,6 @@
 #include "engine/codec/bit_writer.h"
 
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 

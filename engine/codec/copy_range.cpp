@@ -2,7 +2,7 @@
 
 #include "engine/base/tagged_alloc.h"
 #include "engine/codec/crc16.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 namespace {

@@ -19,7 +19,7 @@
 #include "engine/codec/larc_decoder.h"
 #include "engine/codec/lh1_decoder.h"
 #include "engine/codec/static_huffman_decoder.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 namespace {

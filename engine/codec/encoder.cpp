@@ -7,7 +7,7 @@
 #include "engine/codec/copy_range.h"
 #include "engine/codec/decoder.h"
 #include "engine/codec/match_finder.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 namespace {

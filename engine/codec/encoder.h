@@ -10,7 +10,7 @@
 #include "engine/base/byte_io.h"
 #include "engine/base/text.h"
 #include "engine/codec/encode_host.h"
-#include "engine/command/engine_options.h"
+#include "engine/base/engine_options.h"
 
 namespace ov {
 

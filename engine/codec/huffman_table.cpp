@@ -1,6 +1,6 @@
 #include "engine/codec/huffman_table.h"
 
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 

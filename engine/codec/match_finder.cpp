@@ -6,7 +6,7 @@
 #include "engine/codec/crc16.h"
 #include "engine/codec/lh1_encoder.h"
 #include "engine/codec/static_huffman_encoder.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the match counter compares words little-endian");
 

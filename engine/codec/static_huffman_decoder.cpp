@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/codec/huffman_build.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 namespace {

@@ -1,7 +1,7 @@
 #include "engine/command/command_line.h"
 
 #include "engine/base/system_hooks.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 #include "engine/command/response_file.h"
 #include "engine/command/switch_parser.h"
 

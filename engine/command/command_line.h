@@ -7,8 +7,8 @@
 
 #include "engine/base/byte_io.h"
 #include "engine/base/text.h"
-#include "engine/command/engine_options.h"
-#include "engine/command/log_output.h"
+#include "engine/base/engine_options.h"
+#include "engine/base/log_output.h"
 #include "engine/format/patterns.h"
 
 namespace ov {

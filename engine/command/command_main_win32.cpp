@@ -3,19 +3,20 @@
 
 #include <memory>
 
-#include "engine/api/run_state.h"
-#include "engine/api/yield.h"
+#include "engine/base/run_state.h"
+#include "engine/base/yield.h"
 #include "engine/base/tagged_alloc.h"
-#include "engine/command/call_state.h"
+#include "engine/base/call_state.h"
 #include "engine/command/command_line.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
 #include "engine/command/execute_cmd_win32.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/fatal_error.h"
+#include "engine/base/win_handles_win32.h"
 #include "engine/command/registry_defaults.h"
 #include "engine/command/settings_win32.h"
 #include "engine/command/tokenizer.h"
-#include "engine/command/work_buffers.h"
+#include "engine/ops/work_buffers.h"
 #include "engine/format/patterns.h"
 #include "engine/ops/archive_check_win32.h"
 #include "engine/ops/extract_win32.h"
@@ -41,7 +42,6 @@ u16string to_windows_path(u16view p) {
 class HandleSource final : public ByteSource {
  public:
   explicit HandleSource(HANDLE h) : h_(h) {}
-  ~HandleSource() override { CloseHandle(h_); }
   size_t read(uint8_t* dst, size_t n) override {
     size_t total = 0;
     while (total < n) {
@@ -58,7 +58,7 @@ class HandleSource final : public ByteSource {
   bool failed() const override { return failed_; }
 
  private:
-  HANDLE h_;
+  UniqueHandle h_;
   bool failed_ = false;
 };
 
@@ -122,15 +122,14 @@ std::vector<u16string> matching_archives(u16view pattern) {
   std::vector<u16string> names;
   u16string p = to_windows_path(pattern);
   WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW(W(p.c_str()), &fd);
-  if (h == INVALID_HANDLE_VALUE) return names;
+  UniqueFindHandle h(FindFirstFileW(W(p.c_str()), &fd));
+  if (!h) return names;
   size_t cut = pattern.find_last_of(u'/');
   u16string dir(pattern.substr(0, cut == u16view::npos ? 0 : cut + 1));
   do {
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     names.push_back(dir + U(fd.cFileName));
   } while (FindNextFileW(h, &fd));
-  FindClose(h);
   return names;
 }
 

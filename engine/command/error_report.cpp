@@ -3,9 +3,9 @@
 #include <string>
 
 #include "engine/base/system_hooks.h"
-#include "engine/command/call_state.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/message_table.h"
+#include "engine/base/call_state.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/message_table.h"
 #include "engine/format/path_check.h"
 
 namespace ov {

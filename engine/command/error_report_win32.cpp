@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "engine/command/fatal_error.h"
+#include "engine/base/fatal_error.h"
 #include "engine/command/messages_win32.h"
 
 namespace ov {

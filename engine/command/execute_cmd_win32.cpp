@@ -22,14 +22,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/yield.h"
+#include "engine/base/yield.h"
 #include "engine/base/system_hooks.h"
-#include "engine/command/call_state.h"
+#include "engine/base/call_state.h"
 #include "engine/command/current_member.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
-#include "engine/command/message_table.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
+#include "engine/base/message_table.h"
+#include "engine/base/win_handles_win32.h"
 #include "engine/format/header_read.h"
 #include "engine/format/patterns.h"
 #include "engine/ops/extract_win32.h"
@@ -196,13 +197,12 @@ bool replace_file(u16view from, u16view to) {
 // Whether the archive can be replaced at the end: nobody holds it open
 // against deletion.
 bool replaceable(u16view path) {
-  HANDLE h = CreateFileW(system_path(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  UniqueHandle h(CreateFileW(system_path(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!h) {
     record_system_error();
     return false;
   }
-  CloseHandle(h);
   return true;
 }
 
@@ -680,6 +680,7 @@ uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
   ctx.output = rw.out;
   ctx.archivePath = archive;
   ctx.tempPath = rw.newArchive ? u16view(archive) : u16view(rw.temp.path);
+  ctx.pack = dc.pack;
 
   if (c == u'A') {
     c = u'U';
@@ -928,23 +929,16 @@ uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
 
   // Time stamps and security data of the archive.
   if (!rw.newArchive || opt.bArcTimeNewest) {
-    HANDLE h = MyCreateFileW(archive, FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL);
-    if (h == INVALID_HANDLE_VALUE) return fail(ERR_COPY_TEMP, archive, "execute_cmd (MyCreateFile:set time)");
-    struct HandleCloser {
-      HANDLE h;
-      ~HandleCloser() {
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-      }
-    } closer{h};
+    UniqueHandle h(MyCreateFileW(archive, FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL));
+    if (!h) return fail(ERR_COPY_TEMP, archive, "execute_cmd (MyCreateFile:set time)");
     if (!rw.newArchive && saved.haveTimes) {
       const FILETIME created = to_ft(creation_time_for_volume(ft64(saved.creation), fat_volume(archive)));
       if (!MySetFileTime(h, &created, nullptr, nullptr))
         return fail(ERR_SET_TIME, archive, "execute_cmd (MySetFileTime:set time)");
     }
     set_arcstamp_handle(h, archive);
-    closer.h = INVALID_HANDLE_VALUE;
-    if (!MyCloseHandle(h)) return fail(ERR_COPY_TEMP, archive, "execute_cmd (MyCloseFileHandle:set time)");
+    if (!MyCloseHandle(h.release())) return fail(ERR_COPY_TEMP, archive, "execute_cmd (MyCloseFileHandle:set time)");
     restore_security(archive, saved);
   }
   return 0;

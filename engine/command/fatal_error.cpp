@@ -1,9 +1,9 @@
-#include "engine/command/fatal_error.h"
+#include "engine/base/fatal_error.h"
 
 #include <exception>
 
-#include "engine/command/call_state.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/call_state.h"
+#include "engine/base/error_codes.h"
 #include "engine/command/error_report.h"
 
 namespace ov {

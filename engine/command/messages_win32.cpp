@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "engine/api/export_guard.h"
-#include "engine/api/exports.h"
-#include "engine/command/fatal_error.h"
-#include "engine/command/message_table.h"
+#include "engine/base/exports.h"
+#include "engine/base/fatal_error.h"
+#include "engine/base/message_table.h"
+#include "engine/base/win_handles_win32.h"
 
 namespace ov {
 namespace {
@@ -67,8 +68,7 @@ class OverrideSource {
     if (text.empty()) {
       if (!machineOpened_) {
         machineOpened_ = true;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path_.c_str(), 0, KEY_QUERY_VALUE, &machine_) != ERROR_SUCCESS)
-          machine_ = nullptr;
+        machine_ = open_key(HKEY_LOCAL_MACHINE, path_.c_str(), KEY_QUERY_VALUE);
       }
       text = registry_text(machine_, number);
     }
@@ -82,12 +82,11 @@ class OverrideSource {
     langid_ = langid;
     opened_ = true;
     path_ = string_key_path(langid);
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, KEY_QUERY_VALUE, &user_) != ERROR_SUCCESS) user_ = nullptr;
+    user_ = open_key(HKEY_CURRENT_USER, path_.c_str(), KEY_QUERY_VALUE);
   }
   void close() {
-    if (user_) RegCloseKey(user_);
-    if (machine_) RegCloseKey(machine_);
-    user_ = machine_ = nullptr;
+    user_.reset();
+    machine_.reset();
     opened_ = machineOpened_ = false;
   }
 
@@ -95,8 +94,8 @@ class OverrideSource {
   uint16_t langid_ = 0;
   bool opened_ = false;
   bool machineOpened_ = false;
-  HKEY user_ = nullptr;
-  HKEY machine_ = nullptr;
+  UniqueHKey user_;
+  UniqueHKey machine_;
 };
 
 bool select(uint16_t langid) {

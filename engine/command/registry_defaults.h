@@ -1,8 +1,8 @@
 // The registry settings that become per-call defaults, applied once per call
 // after Init and the use-registry pre-scan, before any switch is parsed.
 #pragma once
-#include "engine/command/engine_options.h"
-#include "engine/command/engine_settings.h"
+#include "engine/base/engine_options.h"
+#include "engine/base/engine_settings.h"
 
 namespace ov {
 

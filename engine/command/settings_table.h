@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "engine/base/text.h"
-#include "engine/command/engine_settings.h"
+#include "engine/base/engine_settings.h"
 
 namespace ov {
 

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "engine/base/system_hooks.h"
-#include "engine/command/engine_options.h"
-#include "engine/command/engine_settings.h"
+#include "engine/base/engine_options.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/win_handles_win32.h"
 #include "engine/command/settings_table.h"
 #include "engine/command/system_hooks_win32.h"
 
@@ -25,16 +26,9 @@ F system_function(const wchar_t* module, const char* name) {
 
 class RegKey {
  public:
-  explicit RegKey(const std::wstring& subKey) {
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, subKey.c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) key_ = nullptr;
-  }
-  ~RegKey() {
-    if (key_) RegCloseKey(key_);
-  }
-  RegKey(const RegKey&) = delete;
-  RegKey& operator=(const RegKey&) = delete;
+  explicit RegKey(const std::wstring& subKey) : key_(open_key(HKEY_CURRENT_USER, subKey.c_str(), KEY_READ)) {}
 
-  bool open() const { return key_ != nullptr; }
+  bool open() const { return static_cast<bool>(key_); }
 
   bool dword(const char16_t* name, uint32_t& value) const {
     if (!key_) return false;
@@ -68,7 +62,7 @@ class RegKey {
   }
 
  private:
-  HKEY key_ = nullptr;
+  UniqueHKey key_;
 };
 
 std::wstring section_key(SettingsSection section) {

@@ -2,8 +2,8 @@
 // letters that changes EngineOptions.
 #pragma once
 #include "engine/base/text.h"
-#include "engine/command/engine_options.h"
-#include "engine/command/log_output.h"
+#include "engine/base/engine_options.h"
+#include "engine/base/log_output.h"
 
 namespace ov {
 

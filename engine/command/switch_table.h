@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/base/text.h"
-#include "engine/command/engine_options.h"
+#include "engine/base/engine_options.h"
 
 namespace ov {
 

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "engine/base/system_hooks.h"
-#include "engine/command/engine_settings.h"
+#include "engine/base/engine_settings.h"
 
 namespace ov {
 namespace {

@@ -16,9 +16,9 @@
 #include <array>
 #include <vector>
 
-#include "engine/command/engine_options.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/engine_options.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 namespace {

@@ -20,9 +20,9 @@
 
 #include "engine/base/system_hooks.h"
 #include "engine/codec/crc16.h"
-#include "engine/command/engine_options.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/engine_options.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 namespace {

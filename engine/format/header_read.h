@@ -11,7 +11,7 @@
 #include "engine/base/byte_io.h"
 #include "engine/base/text.h"
 #include "engine/format/lzh_header.h"
-#include "engine/ops/time_convert.h"
+#include "engine/base/time_convert.h"
 
 namespace ov {
 

@@ -16,8 +16,8 @@
 
 #include "engine/base/system_hooks.h"
 #include "engine/codec/crc16.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
 #include "engine/format/header_read.h"
 
 namespace ov {

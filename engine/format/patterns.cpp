@@ -4,8 +4,8 @@
 #include <new>
 
 #include "engine/base/system_hooks.h"
-#include "engine/command/engine_options.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/engine_options.h"
+#include "engine/base/error_codes.h"
 #include "engine/format/path_check.h"
 
 namespace ov {

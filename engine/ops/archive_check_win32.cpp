@@ -1,9 +1,9 @@
 #include "engine/ops/archive_check_win32.h"
 
-#include "engine/command/call_state.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/call_state.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
 #include "engine/format/archive_scan.h"
 #include "engine/format/header_read.h"
 #include "engine/format/lzh_header.h"

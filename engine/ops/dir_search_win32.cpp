@@ -3,11 +3,11 @@
 #include <new>
 
 #include "engine/base/tagged_alloc.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
 #include "engine/format/patterns.h"
 #include "engine/ops/syscall_win32.h"
-#include "engine/ops/time_convert.h"
+#include "engine/base/time_convert.h"
 
 namespace ov {
 

@@ -2,9 +2,9 @@
 
 #include "engine/base/system_hooks.h"
 #include "engine/codec/crc16.h"
-#include "engine/command/call_state.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/call_state.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
 #include "engine/format/patterns.h"
 #include "engine/ops/dir_search_win32.h"
 #include "engine/ops/syscall_win32.h"

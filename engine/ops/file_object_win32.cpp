@@ -4,10 +4,11 @@
 #include <new>
 
 #include "engine/base/tagged_alloc.h"
-#include "engine/command/call_state.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/call_state.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
+#include "engine/base/win_handles_win32.h"
 #include "engine/ops/fault_hook_win32.h"
 #include "engine/ops/syscall_win32.h"
 #include "engine/ops/volume_win32.h"
@@ -182,11 +183,9 @@ bool grow_mapping(FileObject* f) {
   if (completed % kMappedFlushBlock == 0 && s.FlushBuffer == 1 && s.MFNoFlush != 2) {
     // Push the 64 MiB just completed to disk; a view that cannot be made
     // here only delays the flush to the system's own time.
-    if (void* v = MapViewOfFile(m, FILE_MAP_WRITE, static_cast<DWORD>((completed - kMappedFlushBlock) >> 32),
-                                static_cast<DWORD>(completed - kMappedFlushBlock), kMappedFlushBlock)) {
+    if (UniqueView v{MapViewOfFile(m, FILE_MAP_WRITE, static_cast<DWORD>((completed - kMappedFlushBlock) >> 32),
+                                   static_cast<DWORD>(completed - kMappedFlushBlock), kMappedFlushBlock)})
       FlushViewOfFile(v, 0);
-      UnmapViewOfFile(v);
-    }
   }
   return true;
 }
@@ -298,12 +297,11 @@ FileObject* FileOpenSub(u16view path, uint32_t access, uint32_t share, uint32_t 
   void* mem = ov_alloc(sizeof(FileObject), "FileOpenSub:h");
   if (!mem) return nullptr;
   BlockGuard guard{mem};
-  HANDLE h = open_shared(path, access, share, disposition, flagsAndAttributes);
-  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  UniqueHandle h(open_shared(path, access, share, disposition, flagsAndAttributes));
+  if (!h) return nullptr;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(h, &size)) {
     record_system_error();
-    CloseHandle(h);
     return nullptr;
   }
 
@@ -316,7 +314,7 @@ FileObject* FileOpenSub(u16view path, uint32_t access, uint32_t share, uint32_t 
 
   guard.p = nullptr;
   auto* f = new (mem) FileObject{};
-  f->handle = h;
+  f->handle = h.release();
   f->access = access;
   f->path.assign(path);
   f->fileSize = static_cast<uint64_t>(size.QuadPart);

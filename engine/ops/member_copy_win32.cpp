@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
-#include "engine/command/work_buffers.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
+#include "engine/ops/work_buffers.h"
 #include "engine/ops/output_path_win32.h"
 #include "engine/ui/progress_window_win32.h"
 

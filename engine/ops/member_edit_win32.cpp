@@ -2,13 +2,12 @@
 
 #include <vector>
 
-#include "engine/api/member_callback.h"
-#include "engine/command/call_state.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/execute_cmd_win32.h"
-#include "engine/command/fatal_error.h"
-#include "engine/command/message_table.h"
+#include "engine/ops/member_callback.h"
+#include "engine/base/call_state.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
+#include "engine/base/message_table.h"
 #include "engine/format/header_write.h"
 #include "engine/ops/file_collect_win32.h"
 #include "engine/ops/member_copy_win32.h"
@@ -150,7 +149,7 @@ MemberAction update(const MemberOpContext& ctx) {
     const bool newer = !opt.bTimeCheck || e->ftWrite > h.ftWrite;
     progress_whole(fl.totalSize, fl.finishedBytes);
     if (!opt.bSkipExisting && newer &&
-        freeze_fb(ctx.output, e->sourcePath, e->storedName, driver_counters().pack) == 1)
+        freeze_fb(ctx.output, e->sourcePath, e->storedName, ctx.pack) == 1)
       action = MemberAction::Replaced;
     fl.finishedBytes += e->size;
   } else {
@@ -169,7 +168,7 @@ uint32_t add_rest(const MemberOpContext& ctx) {
     if (add) {
       e->used = true;
       progress_whole(fl.totalSize, fl.finishedBytes);
-      added += static_cast<uint32_t>(freeze_fb(ctx.output, e->sourcePath, e->storedName, driver_counters().pack));
+      added += static_cast<uint32_t>(freeze_fb(ctx.output, e->sourcePath, e->storedName, ctx.pack));
       fl.finishedBytes += e->size;
     }
     count_progress(fl, add);

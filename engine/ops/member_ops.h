@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/base/text.h"
+#include "engine/format/archive_scan.h"
 #include "engine/format/lzh_header.h"
 #include "engine/format/patterns.h"
 #include "engine/ops/file_object_win32.h"
@@ -22,6 +23,7 @@ struct MemberOpContext {
   SearchName* matched = nullptr;     // the pattern that selected the member; null when none did
   u16view archivePath;               // the archive's own name: never collected as a file to add
   u16view tempPath;                  // the temporary archive: never collected either
+  PackPermissions pack;              // methods the packer may use in this archive
 };
 
 enum class MemberAction {

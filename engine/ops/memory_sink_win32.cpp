@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/command/call_state.h"
+#include "engine/base/call_state.h"
 
 namespace ov {
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/base/win_handles_win32.h"
 #include "engine/format/path_check.h"
 #include "engine/ops/syscall_win32.h"
 #include "engine/ops/volume_win32.h"
@@ -84,9 +85,7 @@ DWORD attributes_of(u16view path) { return GetFileAttributesW(system_path(path).
 // The spelling of the last component of `path` on disk, when it exists.
 bool spelling_on_disk(u16view path, u16string& name) {
   WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW(system_path(path).c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  FindClose(h);
+  if (!UniqueFindHandle(FindFirstFileW(system_path(path).c_str(), &fd))) return false;
   name = from_system(fd.cFileName, wcsnlen(fd.cFileName, MAX_PATH));
   return !name.empty();
 }

@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "engine/api/member_callback.h"
+#include "engine/ops/member_callback.h"
 #include "engine/base/tagged_alloc.h"
 #include "engine/codec/encoder.h"
-#include "engine/command/call_state.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
-#include "engine/command/message_table.h"
+#include "engine/base/call_state.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
+#include "engine/base/message_table.h"
 #include "engine/format/header_write.h"
 #include "engine/ops/extract_win32.h"
 #include "engine/ops/member_copy_win32.h"

@@ -1,6 +1,6 @@
 #include "engine/ops/syscall_win32.h"
 
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 #include "engine/ops/fault_hook_win32.h"
 
 namespace ov {

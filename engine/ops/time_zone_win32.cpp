@@ -1,8 +1,8 @@
 // The system's UTC/local conversion for the time arithmetic of the core.
 #include <windows.h>
 
-#include "engine/command/engine_settings.h"
-#include "engine/ops/time_convert.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/time_convert.h"
 
 namespace ov {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
 #include "engine/ops/syscall_win32.h"
 
 namespace ov {

@@ -8,12 +8,13 @@
 
 #include <vector>
 
-#include "engine/api/exports.h"
-#include "engine/api/run_state.h"
-#include "engine/api/yield.h"
-#include "engine/command/call_state.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/message_table.h"
+#include "engine/base/exports.h"
+#include "engine/base/run_state.h"
+#include "engine/base/yield.h"
+#include "engine/base/call_state.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/message_table.h"
+#include "engine/base/win_handles_win32.h"
 #include "engine/ui/progress_dialog_ids.h"
 #include "engine/ui/progress_value.h"
 #include "engine/ui/question_dialogs_win32.h"
@@ -62,7 +63,7 @@ struct ProgressWindow {
   HWND bar = nullptr;
   HWND activeBefore = nullptr;
   HWND focusBefore = nullptr;
-  HFONT font = nullptr;     // the engine font (the engine bar's text)
+  GdiObject<HFONT> font;   // the engine font (the engine bar's text)
   bool closing = false;
   ProgressBar value;
   bool wholeSet = false;  // a whole-command total was given
@@ -99,13 +100,11 @@ void set_text(int id, const u16string& text) {
 int text_width(HWND window, HFONT font) {
   wchar_t text[512];
   const int n = GetWindowTextW(window, text, 512);
-  HDC dc = GetDC(window);
+  WindowDc dc(window);
   if (!dc) return -1;
-  HGDIOBJ old = SelectObject(dc, font);
+  SelectedObject selected(dc, font);
   SIZE size{};
   const BOOL ok = GetTextExtentPoint32W(dc, text, n, &size);
-  SelectObject(dc, old);
-  ReleaseDC(window, dc);
   return ok ? size.cx : -1;
 }
 
@@ -217,7 +216,7 @@ void create_dialog(ProgressWindow& w) {
   w.dialog = CreateDialogIndirectParamW(g_engineModule, reinterpret_cast<LPCDLGTEMPLATEW>(w.tmpl.data()), w.owner,
                                         OvLzhPrtBarDlgProc, 0);
   if (!w.dialog) return;
-  w.font = make_engine_font(w.dialog);
+  w.font.reset(make_engine_font(w.dialog));
   set_group_texts(w.dialog, w.group);
   set_yield_dialog(w.dialog);
   centre_dialog(w.dialog);
@@ -240,7 +239,7 @@ void bar_draw(HWND bar, HDC dc) {
   const u16string text = call_state().opt.bFVMode ? u16string(u" ") : bar_percent_text(value, call_state().decimalSep);
   HFONT font = pw().font;
   if (!font) font = reinterpret_cast<HFONT>(SendMessageW(GetParent(bar), WM_GETFONT, 0, 0));
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  SelectedObject selected(dc, font);
   SIZE size{};
   GetTextExtentPoint32W(dc, W(text), static_cast<int>(text.size()), &size);
   const int x = rc.left + (rc.right - rc.left - size.cx) / 2;
@@ -256,7 +255,6 @@ void bar_draw(HWND bar, HDC dc) {
   SetBkColor(dc, RGB(255, 255, 255));
   SetTextColor(dc, RGB(0, 0, 0));
   ExtTextOutW(dc, x, y, ETO_CLIPPED | ETO_OPAQUE, &rest, W(text), n, nullptr);
-  if (old) SelectObject(dc, old);
 }
 
 LRESULT bar_proc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -289,8 +287,7 @@ void destroy_dialog(ProgressWindow& w) {
   if (w.dialog && IsWindow(w.dialog)) DestroyWindow(w.dialog);
   w.dialog = nullptr;
   w.bar = nullptr;
-  if (w.font) DeleteObject(w.font);
-  w.font = nullptr;
+  w.font.reset();
   std::vector<unsigned char>().swap(w.tmpl);
 }
 

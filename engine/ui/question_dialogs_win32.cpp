@@ -6,10 +6,11 @@
 
 #include <cstring>
 
-#include "engine/api/exports.h"
-#include "engine/command/call_state.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/message_table.h"
+#include "engine/base/exports.h"
+#include "engine/base/call_state.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/message_table.h"
+#include "engine/base/win_handles_win32.h"
 #include "engine/ui/question_dialog_ids.h"
 #include "engine/ui/progress_window_win32.h"
 
@@ -85,13 +86,11 @@ HFONT font_of(HWND dialog) { return reinterpret_cast<HFONT>(SendMessageW(dialog,
 
 // Width in pixels of a text in the dialog's font (-1 when it cannot be measured).
 int text_width(HWND dialog, const wchar_t* s, int n) {
-  HDC dc = GetDC(dialog);
+  WindowDc dc(dialog);
   if (!dc) return -1;
-  HGDIOBJ old = SelectObject(dc, font_of(dialog));
+  SelectedObject selected(dc, font_of(dialog));
   SIZE size{};
   const bool ok = GetTextExtentPoint32W(dc, s, n, &size) != 0;
-  SelectObject(dc, old);
-  ReleaseDC(dialog, dc);
   return ok ? static_cast<int>(size.cx) : -1;
 }
 
@@ -471,13 +470,10 @@ INT_PTR file_name_proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) 
       buffer.resize(buffer.size() + 8);
       const RECT r = child_rect(dialog, IDC_FN_PATH);
       RECT fit{0, 0, r.right - r.left - 8, r.bottom - r.top};
-      HDC dc = GetDC(dialog);
-      if (dc) {
-        HGDIOBJ old = SelectObject(dc, font_of(dialog));
+      if (WindowDc dc(dialog); dc) {
+        SelectedObject selected(dc, font_of(dialog));
         const UINT how = shown.find(u'\\') != u16string::npos ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS;
         DrawTextW(dc, &buffer[0], -1, &fit, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT | DT_MODIFYSTRING | how);
-        SelectObject(dc, old);
-        ReleaseDC(dialog, dc);
       }
       SetDlgItemTextW(dialog, IDC_FN_PATH, buffer.c_str());
       SetDlgItemTextW(dialog, IDC_FN_EDIT, wtext(call->path));
@@ -539,9 +535,8 @@ void init_dialog_font() {
     f.points = 10;
     return;
   }
-  HDC screen = GetDC(nullptr);
+  WindowDc screen(nullptr);
   int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
   if (dpi <= 0) dpi = 96;
   const int height = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
   int points = height * 72 / dpi;

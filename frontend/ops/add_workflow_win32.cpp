@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "frontend/base/win_handles.h"
 #include "frontend/drivers/driver_choice.h"
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
@@ -103,9 +104,8 @@ bool SameDrive(const std::wstring& a, const std::wstring& b) {
 
 // The descriptor a new file at `path` receives (read from an empty file made there).
 std::unique_ptr<BYTE[]> NewFileSecurity(const std::wstring& path) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return nullptr;
-  CloseHandle(f);
+  // An empty file, closed at once.
+  if (!UniqueHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr))) return nullptr;
   const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
   DWORD need = 0;
   GetFileSecurityW(path.c_str(), what, nullptr, 0, &need);
@@ -119,22 +119,19 @@ std::unique_ptr<BYTE[]> NewFileSecurity(const std::wstring& path) {
 }
 
 bool CopyWithTimes(HWND owner, const std::wstring& from, const std::wstring& to) {
-  HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (in == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle in(CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!in) return false;
   LARGE_INTEGER size{};
   GetFileSizeEx(in, &size);
   ULARGE_INTEGER freeBytes{};
   if (GetDiskFreeSpaceExW(DirectoryOf(to).c_str(), &freeBytes, nullptr, nullptr) &&
       freeBytes.QuadPart <= static_cast<ULONGLONG>(size.QuadPart)) {
-    CloseHandle(in);
+    in.reset();
     ErrorBox(owner, L"Not enough disk space.", MB_ICONEXCLAMATION);
     return false;
   }
-  HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) {
-    CloseHandle(in);
-    return false;
-  }
+  UniqueHandle out(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  if (!out) return false;
   std::unique_ptr<char[]> block(new char[65536]);
   bool ok = true;
   for (;;) {
@@ -148,8 +145,8 @@ bool CopyWithTimes(HWND owner, const std::wstring& from, const std::wstring& to)
   }
   FILETIME c, a, w;
   if (ok && GetFileTime(in, &c, &a, &w)) SetFileTime(out, &c, &a, &w);
-  CloseHandle(in);
-  CloseHandle(out);
+  in.reset();
+  out.reset();  // closed before a failed copy is deleted
   if (!ok) DeleteFileW(to.c_str());
   return ok;
 }
@@ -465,8 +462,8 @@ bool RunDirectMode(HWND mainWindow, const DirectOptions& o, ArchiveView* view) {
   const std::wstring cur = o.currentDirectory.empty() ? CurrentDirectory() : o.currentDirectory;
   if (o.addingMode || o.operation == L'u') {
     const auto read = [](const std::wstring& path, std::string* bytes) {
-      HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-      if (f == INVALID_HANDLE_VALUE) return false;
+      UniqueHandle f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+      if (!f) return false;
       LARGE_INTEGER size{};
       bool ok = GetFileSizeEx(f, &size) && size.QuadPart < (64 << 20);
       if (ok) {
@@ -474,7 +471,6 @@ bool RunDirectMode(HWND mainWindow, const DirectOptions& o, ArchiveView* view) {
         DWORD got = 0;
         ok = ReadFile(f, bytes->data(), static_cast<DWORD>(bytes->size()), &got, nullptr) && got == bytes->size();
       }
-      CloseHandle(f);
       return ok;
     };
     const auto ansi = [](const std::string& b) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "frontend/base/win_handles.h"
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
 #include "frontend/ops/command_line.h"
@@ -47,11 +48,11 @@ std::wstring WriteList(const WriteBackContext& c, const std::wstring& text) {
     bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
     if (n > 0) WideCharToMultiByte(c.codePage, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
   }
-  HANDLE h = CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return L"";
+  UniqueHandle h(CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return L"";
   DWORD written = 0;
   const bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
-  CloseHandle(h);
+  h.reset();  // closed before a failed file is deleted
   if (!ok) {
     DeleteFileW(name);
     return L"";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "frontend/base/win_handles.h"
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
 #include "frontend/ops/extract_paths.h"
@@ -219,8 +220,8 @@ bool DragOutMembers(HWND mainWindow, const ArchiveView& view, const OperationRun
     if (GetTempFileNameW(run.snapshot.workDir.c_str(), L"OVD", 0, name) == 0) return false;
     *dragList = name;
   }
-  HANDLE f = CreateFileW(dragList->c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle f(CreateFileW(dragList->c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, 0, nullptr));
+  if (!f) return false;
   bool ok = true;
   // The scratch extraction has no paths: each member lies there under its own name.
   for (const std::wstring& m : run.members) {
@@ -231,7 +232,6 @@ bool DragOutMembers(HWND mainWindow, const ArchiveView& view, const OperationRun
     const DWORD bytes = static_cast<DWORD>(line.size() * sizeof(wchar_t));
     ok = ok && WriteFile(f, line.data(), bytes, &written, nullptr) && written == bytes;
   }
-  CloseHandle(f);
   return ok;
 }
 

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "frontend/base/win_handles.h"
 #include "frontend/drivers/library_binding.h"
 #include "frontend/ops/edit_watch.h"
 #include "frontend/ops/program_table.h"
@@ -28,7 +29,7 @@ HANDLE StartDirectly(const ProgramEntry& p, const std::wstring& path) {
   if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS | CREATE_NEW_PROCESS_GROUP,
                       nullptr, nullptr, &si, &pi))
     return nullptr;
-  CloseHandle(pi.hThread);
+  UniqueHandle thread(pi.hThread);  // only the process is watched
   return pi.hProcess;
 }
 

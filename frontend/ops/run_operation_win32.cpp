@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "frontend/base/win_handles.h"
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
 #include "frontend/ops/extract_paths.h"
@@ -86,13 +87,10 @@ std::string ResponseBytes(const ArchiverDriver& d, const std::wstring& text) {
 }
 
 bool WriteWholeFile(const std::wstring& path, const std::string& bytes) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
+  UniqueHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_TEMPORARY, nullptr));
+  if (!f) return false;
   DWORD written = 0;
-  const bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                  written == bytes.size();
-  CloseHandle(f);
-  return ok;
+  return WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
 }
 
 // The response file, created empty by GetTempFileName and deleted on every way out.
@@ -238,10 +236,8 @@ void OpenExplorerOn(const std::wstring& dir) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    UniqueHandle thread(pi.hThread), process(pi.hProcess);  // not waited for
 }
 
 void RegisterArchiveOperation() {

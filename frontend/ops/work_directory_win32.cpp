@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include "frontend/ops/work_directory.h"
+
+#include "frontend/base/win_handles.h"
 #include "frontend/shell/settings.h"
 
 namespace orvel {
@@ -70,8 +72,7 @@ bool CreateLevels(const std::wstring& dir) {
 // what they point to is not ours.
 void DeleteTree(const std::wstring& dir) {
   WIN32_FIND_DATAW f;
-  HANDLE find = FindFirstFileW((dir + L"\\*").c_str(), &f);
-  if (find != INVALID_HANDLE_VALUE) {
+  if (UniqueFindHandle find{FindFirstFileW((dir + L"\\*").c_str(), &f)}) {
     do {
       const std::wstring name = f.cFileName;
       if (name == L"." || name == L"..") continue;
@@ -84,7 +85,6 @@ void DeleteTree(const std::wstring& dir) {
       else
         DeleteFileW(path.c_str());
     } while (FindNextFileW(find, &f));
-    FindClose(find);
   }
   RemoveDirectoryW(dir.c_str());
 }

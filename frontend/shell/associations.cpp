@@ -4,28 +4,25 @@
 
 #include <vector>
 
+#include "frontend/base/win_handles.h"
+
 namespace orvel {
 namespace {
 
 bool KeyExists(const std::wstring& path) {
   if (path.empty() || path.size() > kMaxAssociationKeyPath) return false;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
-  RegCloseKey(key);
-  return true;
+  return static_cast<bool>(OpenKey(HKEY_CLASSES_ROOT, path.c_str(), KEY_QUERY_VALUE));
 }
 
 // The default value of a key as text; empty when missing or not text.
 std::wstring DefaultValue(const std::wstring& path) {
   if (path.empty() || path.size() > kMaxAssociationKeyPath) return std::wstring();
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-    return std::wstring();
+  UniqueHKey key = OpenKey(HKEY_CLASSES_ROOT, path.c_str(), KEY_QUERY_VALUE);
+  if (!key) return std::wstring();
   std::vector<wchar_t> buffer(kMaxAssociationKeyPath + 1, 0);
   DWORD type = 0;
   DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
   LONG rc = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes);
-  RegCloseKey(key);
   if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::wstring();
   size_t chars = bytes / sizeof(wchar_t);
   size_t length = 0;

@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <string>
 
+#include "frontend/base/win_handles.h"
 #include "frontend/shell/dialog_templates.h"
 #include "frontend/shell/interface_texts.h"
 #include "frontend/shell/platform_info.h"
@@ -28,7 +29,7 @@ constexpr wchar_t kOpenProcProp[] = L"OrvelOpenProc";
 
 struct FontState {
   DialogFont font{u"System", 10};
-  HFONT fixed = nullptr;
+  GdiObject<HFONT> fixed;
 };
 
 FontState& F() {
@@ -227,9 +228,8 @@ void PrepareDialogFont() {
   LOGFONTW lf{};
   HGDIOBJ stock = GetStockObject(platformInfo().win32s ? SYSTEM_FONT : DEFAULT_GUI_FONT);
   if (stock && GetObjectW(stock, sizeof lf, &lf)) {
-    HDC screen = GetDC(nullptr);
+    WindowDc screen(nullptr);
     int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ReleaseDC(nullptr, screen);
     s.font.face = std::u16string(reinterpret_cast<const char16_t*>(lf.lfFaceName)).substr(0, 31);
     s.font.pointSize = DialogPointSize(lf.lfHeight, dpi);
   } else {
@@ -238,8 +238,7 @@ void PrepareDialogFont() {
   lf.lfPitchAndFamily = static_cast<BYTE>((lf.lfPitchAndFamily & ~VARIABLE_PITCH) | FIXED_PITCH);
   if (japaneseTexts()) lf.lfCharSet = SHIFTJIS_CHARSET;
   lf.lfFaceName[0] = 0;
-  if (s.fixed) DeleteObject(s.fixed);
-  s.fixed = CreateFontIndirectW(&lf);
+  s.fixed.reset(CreateFontIndirectW(&lf));
 }
 
 const DialogFont& dialogFont() { return F().font; }
@@ -271,16 +270,13 @@ namespace {
 
 // The template handed over by handle: a fixed global block, so handle and pointer agree.
 struct TemplateHandle {
-  HGLOBAL block = nullptr;
-  ~TemplateHandle() {
-    if (block) GlobalFree(block);
-  }
+  UniqueGlobal block;
   bool Load(HMODULE module, const wchar_t* name) {
     TemplateCopy copy = LoadDialogTemplate(module, name, false);
     if (copy.empty()) return false;
-    block = GlobalAlloc(GMEM_FIXED, copy.size());
+    block.reset(GlobalAlloc(GMEM_FIXED, copy.size()));
     if (!block) return false;
-    std::copy(copy.begin(), copy.end(), static_cast<uint8_t*>(block));
+    std::copy(copy.begin(), copy.end(), static_cast<uint8_t*>(block.get()));
     return true;
   }
 };
@@ -304,7 +300,7 @@ BOOL RunFileNameDialog(OPENFILENAMEW* request, bool save) {
     if (!child.Load(request->hInstance ? request->hInstance : GetModuleHandleW(nullptr), request->lpTemplateName))
       return FALSE;
     request->Flags = (request->Flags & ~OFN_ENABLETEMPLATE) | OFN_ENABLETEMPLATEHANDLE | OFN_ENABLESIZING;
-    request->hInstance = static_cast<HINSTANCE>(child.block);
+    request->hInstance = static_cast<HINSTANCE>(child.block.get());
   }
   if (settings().useOldDlg == 0 && (platformInfo().windows2000OrLater || platformInfo().windowsMe))
     request->FlagsEx |= OFN_EX_NOPLACESBAR;
@@ -316,7 +312,7 @@ BOOL RunSimpleFileNameDialog(OPENFILENAMEW* request, bool save) {
   if (settings().useOldDlg != 1) {
     if (!child.Load(GetModuleHandleW(nullptr), L"cm_dummy")) return FALSE;
     request->Flags |= OFN_EXPLORER | OFN_ENABLETEMPLATEHANDLE;
-    request->hInstance = static_cast<HINSTANCE>(child.block);
+    request->hInstance = static_cast<HINSTANCE>(child.block.get());
     if (settings().useOldDlg == 0 && (platformInfo().windows2000OrLater || platformInfo().windowsMe))
       request->FlagsEx |= OFN_EX_NOPLACESBAR;
   }

@@ -3,6 +3,7 @@
 // when it gets the focus.
 #include <windows.h>
 
+#include "frontend/base/win_handles.h"
 #include "frontend/drivers/driver_table.h"
 #include "frontend/shell/log_dialog.h"
 #include "frontend/shell/log_dialog_layout.h"
@@ -14,10 +15,10 @@ constexpr int kGripPixels = 17;
 
 struct LogDialogState {
   HWND current;
-  HFONT textFont;
+  GdiObject<HFONT> textFont;
 };
 LogDialogState& state() {
-  static LogDialogState s{nullptr, nullptr};
+  static LogDialogState s{};
   return s;
 }
 
@@ -52,15 +53,13 @@ void LayOut(HWND dialog, int textHeightPixels, int buttonTopPixels) {
 }
 
 int WidestLinePixels(HWND dialog, const std::wstring& text) {
-  HDC dc = GetDC(dialog);
-  HGDIOBJ old = SelectObject(dc, state().textFont);
-  const int widest = WidestLine(text, [dc](const wchar_t* s, int n) {
+  WindowDc windowDc(dialog);
+  SelectedObject selected(windowDc, state().textFont);
+  const int widest = WidestLine(text, [dc = windowDc.get()](const wchar_t* s, int n) {
     SIZE size{};
     GetTextExtentPoint32W(dc, s, n, &size);
     return static_cast<int>(size.cx);
   });
-  SelectObject(dc, old);
-  ReleaseDC(dialog, dc);
   return widest;
 }
 
@@ -85,9 +84,9 @@ void CenterOverOwner(HWND dialog, int width, int height) {
 BOOL OnInitDialog(HWND dialog, const LogDialogInput& in) {
   LogDialogState& s = state();
   s.current = dialog;
-  s.textFont = CreateFixedPitchFont(driverState().japaneseInterface);
+  s.textFont.reset(CreateFixedPitchFont(driverState().japaneseInterface));
   HWND text = GetDlgItem(dialog, kLogTextId);
-  SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(s.textFont), FALSE);
+  SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(s.textFont.get()), FALSE);
   SetWindowTextW(dialog, LogDialogTitle(in.code, in.continued).c_str());
   SendMessageW(text, EM_LIMITTEXT, in.limit, 0);
   SetWindowTextW(text, in.text.c_str());
@@ -129,8 +128,7 @@ void OnCommand(HWND dialog, int id, int notification) {
 void OnDestroy() {
   LogDialogState& s = state();
   s.current = nullptr;
-  if (s.textFont) DeleteObject(s.textFont);
-  s.textFont = nullptr;
+  s.textFont.reset();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "frontend/base/win_handles.h"
 #include "frontend/drivers/library_binding.h"
 
 namespace orvel {
@@ -56,9 +57,7 @@ void FindPicturePlugin() {
   if (!slash) return;
   wcscpy(slash, L"\\OvBmp*.dll");
   WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW(pattern, &found);
-  if (h == INVALID_HANDLE_VALUE) return;
-  FindClose(h);
+  if (!UniqueFindHandle(FindFirstFileW(pattern, &found))) return;
   wcsncpy(p.fileName, found.cFileName, 512);
   p.fileName[512] = 0;
 }

@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "frontend/base/win_handles.h"
+
 namespace orvel {
 namespace {
 
@@ -24,34 +26,31 @@ bool BuildKeyPath(const wchar_t* section, std::wstring* path) {
   return path->size() <= kMaxKeyPath;
 }
 
-HKEY OpenForQuery(const wchar_t* section) {
+UniqueHKey OpenForQuery(const wchar_t* section) {
   std::wstring path;
-  if (!BuildKeyPath(section, &path)) return nullptr;
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return nullptr;
-  return key;
+  if (!BuildKeyPath(section, &path)) return UniqueHKey();
+  return OpenKey(HKEY_CURRENT_USER, path.c_str(), KEY_QUERY_VALUE);
 }
 
-HKEY CreateForWrite(const wchar_t* section, const wchar_t* classText) {
+UniqueHKey CreateForWrite(const wchar_t* section, const wchar_t* classText) {
   std::wstring path;
-  if (!BuildKeyPath(section, &path)) return nullptr;
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, const_cast<wchar_t*>(classText), REG_OPTION_NON_VOLATILE,
-                      KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-    return nullptr;
+  UniqueHKey key;
+  if (BuildKeyPath(section, &path) &&
+      RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, const_cast<wchar_t*>(classText), REG_OPTION_NON_VOLATILE,
+                      KEY_SET_VALUE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
+    key.release();
   return key;
 }
 
 // The stored text when it fits in capacity - 1 characters.
 bool TryReadString(const wchar_t* section, const wchar_t* name, size_t capacity, std::wstring* text) {
   if (capacity == 0) return false;
-  HKEY key = OpenForQuery(section);
+  UniqueHKey key = OpenForQuery(section);
   if (!key) return false;
   std::vector<wchar_t> buffer(capacity, 0);
   DWORD type = 0;
   DWORD bytes = static_cast<DWORD>(capacity * sizeof(wchar_t));
   LONG rc = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes);
-  RegCloseKey(key);
   if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
   size_t chars = bytes / sizeof(wchar_t);
   size_t length = wcsnlen(buffer.data(), chars);
@@ -70,11 +69,10 @@ void CopyBounded(const wchar_t* text, size_t length, wchar_t* buffer, size_t cap
 }  // namespace
 
 bool TryReadSettingInt(const wchar_t* section, const wchar_t* name, int32_t* value) {
-  HKEY key = OpenForQuery(section);
+  UniqueHKey key = OpenForQuery(section);
   if (!key) return false;
   DWORD data = 0, type = 0, bytes = sizeof data;
   LONG rc = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &bytes);
-  RegCloseKey(key);
   if (rc != ERROR_SUCCESS || bytes != sizeof data) return false;
   *value = static_cast<int32_t>(data);
   return true;
@@ -103,22 +101,20 @@ void ReadSettingString(const wchar_t* section, const wchar_t* name, const wchar_
 
 void WriteSettingInt(const wchar_t* section, const wchar_t* name, int32_t value, int32_t defaultValue) {
   if (ReadSettingInt(section, name, defaultValue) == value) return;
-  HKEY key = CreateForWrite(section, nullptr);
+  UniqueHKey key = CreateForWrite(section, nullptr);
   if (!key) return;
   DWORD data = static_cast<DWORD>(value);
   RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
-  RegCloseKey(key);
 }
 
 void WriteSettingString(const wchar_t* section, const wchar_t* name, const wchar_t* text,
                         const wchar_t* defaultValue) {
   if (!text) text = L"";
   if (ReadSettingString(section, name, defaultValue, kCompareReadChars) == text) return;
-  HKEY key = CreateForWrite(section, state().keyClass);
+  UniqueHKey key = CreateForWrite(section, state().keyClass);
   if (!key) return;
   DWORD bytes = static_cast<DWORD>((wcslen(text) + 1) * sizeof(wchar_t));
   RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes);
-  RegCloseKey(key);
 }
 
 void SetSettingsKeyClass(const wchar_t* classText) { state().keyClass = classText ? classText : L""; }

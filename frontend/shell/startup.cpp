@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/base/win_handles.h"
 #include "frontend/drivers/driver_choice.h"
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
@@ -67,9 +68,7 @@ void ClassifyThePlatform() {
     GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&v));
 #pragma GCC diagnostic pop
   }
-  HKEY wine = nullptr;
-  bool wineKey = RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Wine", 0, KEY_READ, &wine) == ERROR_SUCCESS;
-  if (wine) RegCloseKey(wine);
+  const bool wineKey = static_cast<bool>(OpenKey(HKEY_LOCAL_MACHINE, L"Software\\Wine", KEY_READ));
   PlatformInfo& p = platformInfo();
   p = ClassifyPlatform({v.dwPlatformId, v.dwMajorVersion, v.dwMinorVersion}, wineKey);
   p.servicePackMajor = v.wServicePackMajor;
@@ -148,22 +147,17 @@ HWND FindRunningCopy() {
 // Hands the archive argument to the running copy; the block's existence also
 // keeps two hand-overs apart.
 void HandOver(HWND target, const std::wstring& archive, bool directMode) {
-  HANDLE block = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSharedBlockBytes, kSharedBlockName);
-  if (!block) return;
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(block);
-    return;
-  }
-  if (auto* view = static_cast<wchar_t*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, kSharedBlockBytes))) {
+  UniqueHandle block(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSharedBlockBytes, kSharedBlockName));
+  if (!block || GetLastError() == ERROR_ALREADY_EXISTS) return;
+  if (UniqueView mapped{MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, kSharedBlockBytes)}) {
+    auto* view = static_cast<wchar_t*>(mapped.get());
     std::wstring path = CleanArchivePath(archive.substr(0, 511));
     std::copy(path.begin(), path.end(), view);
     view[path.size()] = 0;
     // The receiver copies the path before it lists; a hung copy does not hold this one forever.
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(target, FileOpenMessage(), 0, directMode ? 1 : 0, SMTO_ABORTIFHUNG, 60000, &ignored);
-    UnmapViewOfFile(view);
   }
-  CloseHandle(block);
 }
 
 // --- Dialog centring.

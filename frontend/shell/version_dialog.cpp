@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "frontend/base/win_handles.h"
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
 #include "frontend/shell/picture_plugin.h"
@@ -195,8 +196,8 @@ int WidestLine(HWND dialog, HWND field) {
   int length = GetWindowTextLengthW(field);
   std::vector<wchar_t> text(static_cast<size_t>(length) + 1);
   GetWindowTextW(field, text.data(), length + 1);
-  HDC dc = GetDC(dialog);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
+  WindowDc dc(dialog);
+  SelectedObject selected(dc, reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
   int widest = 0;
   for (int start = 0; start <= length;) {
     int end = start;
@@ -206,8 +207,6 @@ int WidestLine(HWND dialog, HWND field) {
     widest = std::max(widest, width);
     start = end + 1;
   }
-  SelectObject(dc, old);
-  ReleaseDC(dialog, dc);
   return widest;
 }
 
@@ -318,25 +317,20 @@ void CopyToClipboard(HWND dialog) {
   BuildVersionText(text, S().failure, 0);
   if (S().failure) SetWindowTextW(dialog, kErrorCaption);
   const bool wide = systemConditions().ntLine;
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, 2 * (text.size() + 1));
+  UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, 2 * (text.size() + 1)));
   if (!memory) return;
   void* p = GlobalLock(memory);
-  if (!p) {
-    GlobalFree(memory);
-    return;
-  }
+  if (!p) return;
   if (wide)
     memcpy(p, text.c_str(), 2 * text.size());
   else
     WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), static_cast<char*>(p),
                         static_cast<int>(2 * text.size()), nullptr, nullptr);
   GlobalUnlock(memory);
-  if (!OpenClipboard(dialog)) {
-    GlobalFree(memory);
-    return;
-  }
+  if (!OpenClipboard(dialog)) return;
   EmptyClipboard();
-  if (!SetClipboardData(wide ? CF_UNICODETEXT : CF_TEXT, memory)) GlobalFree(memory);
+  // The clipboard owns the block once it takes it.
+  if (SetClipboardData(wide ? CF_UNICODETEXT : CF_TEXT, memory)) memory.release();
   CloseClipboard();
 }
 
@@ -391,9 +385,8 @@ void BuildVersionText(std::wstring& dest, bool failure, int layout) {
 void SetVersionDialogResources(HINSTANCE module) { S().resources = module; }
 
 INT_PTR ShowVersionDialog(HWND owner) {
-  HDC screen = GetDC(nullptr);
+  WindowDc screen(nullptr);
   const int bits = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
-  ReleaseDC(nullptr, screen);
   if (picturePlugin().present && bits > 7) return ShowTemplate(L"VerDialog_E", L"VerDialog_J", VerDlgProc, owner);
   return ShowTemplate(L"VerDialog2_E", L"VerDialog2_J", VerDlgProc2, owner);
 }

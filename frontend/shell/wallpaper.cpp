@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include "frontend/base/win_handles.h"
 #include "frontend/drivers/driver_choice.h"
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
@@ -85,8 +86,7 @@ void StartWallpaperCommand() {
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS,
                       nullptr, nullptr, &si, &pi))
     return;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  UniqueHandle thread(pi.hThread), process(pi.hProcess);  // not waited for
 }
 
 // After the system took the picture: the previous picture file goes, the

@@ -9,7 +9,7 @@
 #include "frontend/window/list_line.h"
 #include "frontend/window/own_header.h"
 #include "frontend/window/sort_marks.h"
-#include "frontend/window/win_handles.h"
+#include "frontend/base/win_handles.h"
 
 namespace orvel {
 namespace {
@@ -254,11 +254,12 @@ void PostDropFiles(HWND target, const std::vector<uint8_t>& block, POINT screen)
   std::vector<uint8_t> moved = block;
   bool inClient = hit == HTCLIENT;
   SetDropPoint(moved, inClient ? client.x : screen.x, inClient ? client.y : screen.y, !inClient);
-  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, moved.size());
+  UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE, moved.size()));
   if (!memory) return;
   std::copy(moved.begin(), moved.end(), static_cast<uint8_t*>(GlobalLock(memory)));
   GlobalUnlock(memory);
-  if (!PostMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0)) GlobalFree(memory);
+  // The receiver frees the block once the message is posted.
+  if (PostMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(memory.get()), 0)) memory.release();
 }
 
 void DropAt(POINT screen, const std::vector<uint8_t>& block) {

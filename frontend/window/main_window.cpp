@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/base/win_handles.h"
 #include "frontend/drivers/driver_choice.h"
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
@@ -51,8 +52,8 @@ struct MainWindowState {
   MainChildren children;
   StatusBar status;
   CommonToolbar common;
-  HIMAGELIST sortArrows = nullptr;
-  HFONT listFont = nullptr;
+  UniqueImageList sortArrows;
+  GdiObject<HFONT> listFont;
   bool commonControls = false;  // fixed when the window is made; "UseToolbar" counts from the next run
   int busy = 0;
   UINT fileOpenMessage = 0;
@@ -306,11 +307,10 @@ void OnSelectFontCommand(HWND window, const CommandEntry&) {
   if (chosen) {
     if (HFONT font = CreateFontIndirectW(&lf)) {
       MainWindowState& st = S();
-      HFONT old = st.listFont;
-      st.listFont = font;
+      GdiObject<HFONT> old(st.listFont.release());  // deleted once the windows have the new one
+      st.listFont.reset(font);
       if (ListWindow()) SetListFont(ListWindow(), font);
       if (st.status.bar) SendMessageW(st.status.bar, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-      if (old) DeleteObject(old);
       OrvelSettings& s = settings();
       wcsncpy(s.fontFaceName, lf.lfFaceName, kFontFaceChars - 1);
       s.fontFaceName[kFontFaceChars - 1] = 0;
@@ -423,14 +423,14 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW& cs) {
   st.instance = cs.hInstance;
   st.commonControls = systemLibraries().commonControls && settings().useToolbar != 0;
   const PlatformInfo& p = platformInfo();
-  st.listFont = CreateListFont();
+  st.listFont.reset(CreateListFont());
   CreateToolbar(window);
   st.status = CreateStatusBar(window, st.instance, UseCommonControls(), p.newShell, ListFont());
   MainChildren& c = st.children;
   c.status = &st.status;
   c.stripWidth = StripWidthNow();
   c.strip = CreateSelectAllStrip(window, st.instance, 0, 0, c.stripWidth, 10);
-  if (UseCommonControls() && CommonControlsVersion() >= 470) st.sortArrows = LoadSortArrows(Resources());
+  if (UseCommonControls() && CommonControlsVersion() >= 470) st.sortArrows.reset(LoadSortArrows(Resources()));
   SetHooks();
   ListWindowOptions options;
   options.commonHeader = UseCommonControls();
@@ -573,10 +573,8 @@ LRESULT OnDestroy(HWND window) {
   if (g_endProgram) g_endProgram();
   MainWindowState& st = S();
   if (!st.children.ownToolbar) DestroyCommonToolbar(st.common);
-  if (st.sortArrows) ImageList_Destroy(st.sortArrows);
-  st.sortArrows = nullptr;
-  if (st.listFont) DeleteObject(st.listFont);
-  st.listFont = nullptr;
+  st.sortArrows.reset();
+  st.listFont.reset();
   st.window = nullptr;
   st.children = MainChildren{};
   st.status = StatusBar{};
@@ -588,14 +586,14 @@ LRESULT OnDestroy(HWND window) {
 LRESULT OnFileOpen(HWND window, LPARAM directMode) {
   if (IsIconic(window)) OpenIcon(window);
   SetForegroundWindow(window);
-  HANDLE block = OpenFileMappingW(FILE_MAP_READ, FALSE, kSharedBlockName);
+  UniqueHandle block(OpenFileMappingW(FILE_MAP_READ, FALSE, kSharedBlockName));
   if (!block) return 0;
   std::wstring path;
-  if (auto* view = static_cast<const wchar_t*>(MapViewOfFile(block, FILE_MAP_READ, 0, 0, 1024))) {
+  if (UniqueView mapped{MapViewOfFile(block, FILE_MAP_READ, 0, 0, 1024)}) {
+    auto* view = static_cast<const wchar_t*>(mapped.get());
     path.assign(view, wcsnlen(view, 512));
-    UnmapViewOfFile(view);
   }
-  CloseHandle(block);
+  block.reset();
   if (path.empty() || !LeaveShownArchive(window)) return 0;
   if (OpenArchiveList(path.c_str(), kOpenInteractive)) {
     SetShownArchiveNew(false);
@@ -691,7 +689,7 @@ void SetMainAccelerators(HACCEL accelerators) { S().accelerators = accelerators;
 
 HWND MainWindow() { return S().window; }
 HWND ListBox() { return ListWindow() ? ListBoxOf(ListWindow()) : nullptr; }
-HFONT ListFont() { return S().listFont ? S().listFont : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
+HFONT ListFont() { return S().listFont ? S().listFont.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)); }
 
 HFONT InterfaceFont() {
   static HFONT japanese = nullptr;

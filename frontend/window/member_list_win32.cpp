@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "frontend/base/win_handles.h"
 #include "frontend/drivers/driver_choice.h"
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
@@ -201,15 +202,9 @@ void ApplyTopLevel(TextView name) {
 // their advance widths, read once; other names are measured by the system.
 class NameMeter {
  public:
-  NameMeter() : window_(MainWindow()), dc_(GetDC(window_)) {
+  NameMeter() : dc_(MainWindow()), font_(dc_, ListFont()) {
     if (!dc_) return;
-    old_ = SelectObject(dc_, ListFont());
     haveWidths_ = GetCharWidth32W(dc_, 0, 255, widths_) != 0;
-  }
-  ~NameMeter() {
-    if (!dc_) return;
-    SelectObject(dc_, old_);
-    ReleaseDC(window_, dc_);
   }
   uint16_t Width(TextView name) const {
     TextView last = LastComponent(name);
@@ -230,9 +225,8 @@ class NameMeter {
   }
 
  private:
-  HWND window_;
-  HDC dc_;
-  HGDIOBJ old_ = nullptr;
+  WindowDc dc_;
+  SelectedObject font_;
   bool haveWidths_ = false;
   INT widths_[256] = {};
 };
@@ -630,9 +624,7 @@ void FinishOpen(const std::wstring& path) {
   MemberList& l = memberList();
   l.archivePath = path;
   WIN32_FIND_DATAW found{};
-  HANDLE h = FindFirstFileW(path.c_str(), &found);
-  if (h != INVALID_HANDLE_VALUE) {
-    FindClose(h);
+  if (UniqueFindHandle(FindFirstFileW(path.c_str(), &found))) {
     size_t slash = l.archivePath.find_last_of(L"\\/");
     l.archivePath = (slash == std::wstring::npos ? std::wstring() : l.archivePath.substr(0, slash + 1)) + found.cFileName;
   }

@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 
-#include "frontend/window/win_handles.h"
+#include "frontend/base/win_handles.h"
 
 namespace orvel {
 

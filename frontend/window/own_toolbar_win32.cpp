@@ -103,9 +103,8 @@ LRESULT OnAddBitmap(HWND window, WPARAM count, LPARAM lParam) {
   int first = ImageCount(r);
   bool ok;
   if (add->hInst) {
-    HBITMAP loaded = LoadBitmapW(add->hInst, reinterpret_cast<LPCWSTR>(add->nID));
+    GdiObject<HBITMAP> loaded(LoadBitmapW(add->hInst, reinterpret_cast<LPCWSTR>(add->nID)));
     ok = loaded && AddStrip(r, loaded, static_cast<int>(count));
-    if (loaded) DeleteObject(loaded);
   } else {
     ok = AddStrip(r, reinterpret_cast<HBITMAP>(add->nID), static_cast<int>(count));
   }

@@ -4,7 +4,7 @@
 
 #include "frontend/window/progress_bar.h"
 #include "frontend/window/status_bar.h"
-#include "frontend/window/win_handles.h"
+#include "frontend/base/win_handles.h"
 #include "frontend/window/window_layout.h"
 
 namespace orvel {

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "frontend/base/win_handles.h"
+
 namespace orvel {
 
 struct ToolbarOptions {
@@ -25,9 +27,9 @@ HWND CreateOwnToolbar(HWND parent, HINSTANCE instance, const ToolbarOptions& opt
 struct CommonToolbar {
   HWND rebar = nullptr;
   HWND toolbar = nullptr;
-  HIMAGELIST images = nullptr;
-  HIMAGELIST grayed = nullptr;
-  HBITMAP bitmap = nullptr;  // the strip handed over before 4.70
+  UniqueImageList images;
+  UniqueImageList grayed;
+  GdiObject<HBITMAP> bitmap;  // the strip handed over before 4.70
 };
 CommonToolbar CreateCommonToolbar(HWND parent, HINSTANCE instance, const ToolbarOptions& options, int comctlVersion);
 // Destroys the windows and image lists (the toolbar is rebuilt after

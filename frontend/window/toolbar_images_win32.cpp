@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "frontend/window/win_handles.h"
+#include "frontend/base/win_handles.h"
 
 namespace orvel {
 namespace {

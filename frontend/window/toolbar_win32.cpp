@@ -12,7 +12,7 @@
 #include "frontend/window/status_bar.h"
 #include "frontend/window/toolbar_buttons.h"
 #include "frontend/window/toolbar_images.h"
-#include "frontend/window/win_handles.h"
+#include "frontend/base/win_handles.h"
 #include "frontend/window/window_layout.h"
 
 namespace orvel {
@@ -59,21 +59,21 @@ void FillToolbar(HWND bar, const ToolbarOptions& options, ToolbarButtonSize size
   const wchar_t* name = options.xpImages ? L"XTbutton" : L"Tbutton";
   GdiObject<HBITMAP> bitmap(LoadBitmapW(options.resources, name));
   if (imageLists) {
-    common->images = ImageList_LoadImageW(options.resources, name, kToolbarImageSize, 0, kToolbarMask, IMAGE_BITMAP,
-                                          LR_CREATEDIBSECTION);
-    common->grayed = ImageList_Create(kToolbarImageSize, kToolbarImageSize, ILC_COLOR24 | ILC_MASK,
-                                      kToolbarImageCount, 0);
+    common->images.reset(ImageList_LoadImageW(options.resources, name, kToolbarImageSize, 0, kToolbarMask,
+                                              IMAGE_BITMAP, LR_CREATEDIBSECTION));
+    common->grayed.reset(ImageList_Create(kToolbarImageSize, kToolbarImageSize, ILC_COLOR24 | ILC_MASK,
+                                          kToolbarImageCount, 0));
     GdiObject<HBITMAP> gray(ToolbarStripCopy(bitmap.get(), true, kToolbarMask));
     if (common->grayed && gray.get()) ImageList_AddMasked(common->grayed, gray.get(), kToolbarMask);
-    SendMessageW(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(common->images));
-    SendMessageW(bar, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(common->grayed));
+    SendMessageW(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(common->images.get()));
+    SendMessageW(bar, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(common->grayed.get()));
   } else {
     // The mask colour shows as the button face, as the own toolbar draws it.
     GdiObject<HBITMAP> faced(ToolbarStripCopy(bitmap.get(), false, GetSysColor(COLOR_BTNFACE)));
     TBADDBITMAP add{nullptr, reinterpret_cast<UINT_PTR>(faced.get())};
     SendMessageW(bar, TB_ADDBITMAP, kToolbarImageCount, reinterpret_cast<LPARAM>(&add));
     // The common toolbar keeps using the handle; the own one copies it.
-    if (common) common->bitmap = faced.release();
+    if (common) common->bitmap = std::move(faced);
   }
   int firstString = -1;
   if (options.largeButtons) {
@@ -123,10 +123,7 @@ CommonToolbar CreateCommonToolbar(HWND parent, HINSTANCE instance, const Toolbar
 void DestroyCommonToolbar(CommonToolbar& bar) {
   if (bar.rebar) DestroyWindow(bar.rebar);
   else if (bar.toolbar) DestroyWindow(bar.toolbar);
-  if (bar.images) ImageList_Destroy(bar.images);
-  if (bar.grayed) ImageList_Destroy(bar.grayed);
-  if (bar.bitmap) DeleteObject(bar.bitmap);
-  bar = CommonToolbar{};
+  bar = CommonToolbar{};  // the image lists and the strip go with the windows
 }
 
 HWND CreateOwnToolbar(HWND parent, HINSTANCE instance, const ToolbarOptions& options) {

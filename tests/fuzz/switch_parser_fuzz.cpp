@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/command/engine_settings.h"
-#include "engine/command/log_output.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/log_output.h"
 #include "engine/command/registry_defaults.h"
 #include "engine/command/switch_parser.h"
 #include "engine/command/tokenizer.h"

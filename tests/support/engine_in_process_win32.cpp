@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "engine/command/call_state.h"
+#include "engine/base/call_state.h"
 #include "engine/command/command_main_win32.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/fatal_error.h"
 #include "engine/ops/dir_search_win32.h"
 #include "engine/ops/file_object_win32.h"
 

@@ -12,7 +12,7 @@
 #include "support/engine_dll.h"
 
 #ifdef OV_ENGINE_LINKED
-#include "engine/api/individual_info.h"
+#include "engine/base/individual_info.h"
 
 // The replacement pairs malloc with free on purpose.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

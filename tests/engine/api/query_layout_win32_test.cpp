@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/api/individual_info.h"
+#include "engine/base/individual_info.h"
 #include "engine/api/query_archive.h"
 #include "engine/api/query_client.h"
 #include "support/engine_dll.h"

@@ -7,11 +7,11 @@
 #include "support/engine_dll.h"
 
 #ifdef OV_ENGINE_LINKED
-#include "engine/api/run_state.h"
-#include "engine/api/yield.h"
-#include "engine/command/call_state.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/run_state.h"
+#include "engine/base/yield.h"
+#include "engine/base/call_state.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
 #endif
 
 namespace ovtest {

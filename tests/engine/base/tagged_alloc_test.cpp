@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/command/call_state.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/call_state.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
 
 namespace ov {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/codec/crc16.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 namespace {

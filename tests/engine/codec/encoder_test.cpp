@@ -17,7 +17,7 @@
 #include "engine/codec/lh1_tree.h"
 #include "engine/codec/match_finder.h"
 #include "engine/codec/static_huffman_encoder.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "codec_test_util.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "codec_test_util.h"
 #include "engine/codec/decoder.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 #include "engine/format/header_read.h"
 
 namespace ov {

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 #include "engine/command/tokenizer.h"
 
 namespace ov {

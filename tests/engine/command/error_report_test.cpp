@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/base/system_hooks.h"
-#include "engine/command/call_state.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
-#include "engine/command/message_table.h"
+#include "engine/base/call_state.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
+#include "engine/base/message_table.h"
 
 namespace ov {
 namespace {

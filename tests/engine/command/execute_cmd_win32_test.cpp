@@ -12,12 +12,12 @@
 
 #ifdef OV_ENGINE_LINKED
 #include "support/engine_in_process.h"
-#include "engine/command/call_state.h"
+#include "engine/base/call_state.h"
 #include "engine/command/command_main_win32.h"
 #include "engine/command/current_member.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 #include "engine/command/execute_cmd_win32.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/fatal_error.h"
 #include "engine/command/settings_win32.h"
 #include "engine/ops/dir_search_win32.h"
 #include "engine/ops/file_object_win32.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/command/log_output.h"
+#include "engine/base/log_output.h"
 #include "engine/command/switch_parser.h"
 #include "engine/command/tokenizer.h"
 

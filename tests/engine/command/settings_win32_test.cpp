@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/base/system_hooks.h"
-#include "engine/command/engine_options.h"
-#include "engine/command/engine_settings.h"
+#include "engine/base/engine_options.h"
+#include "engine/base/engine_settings.h"
 #include "engine/command/settings_win32.h"
 
 namespace ov {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/codec/crc16.h"
-#include "engine/command/engine_options.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/engine_options.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 namespace {

@@ -14,7 +14,7 @@
 #include <unistd.h>
 
 #include "engine/codec/crc16.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 #include "engine/format/path_check.h"
 
 namespace ov {

@@ -15,7 +15,7 @@
 
 #include "engine/base/system_hooks.h"
 #include "engine/codec/crc16.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/error_codes.h"
 #include "engine/format/header_read.h"
 
 namespace ov {

@@ -5,8 +5,8 @@
 #include <map>
 
 #include "engine/base/system_hooks.h"
-#include "engine/command/engine_options.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/engine_options.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 namespace {

@@ -4,10 +4,10 @@
 #include "support/engine_dll.h"
 
 #ifdef OV_ENGINE_LINKED
-#include "engine/command/call_state.h"
+#include "engine/base/call_state.h"
 #include "engine/command/command_main_win32.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
 #include "engine/codec/crc16.h"
 #include "engine/command/settings_win32.h"
 

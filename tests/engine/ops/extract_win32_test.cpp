@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "engine/codec/crc16.h"
-#include "engine/command/call_state.h"
+#include "engine/base/call_state.h"
 #include "engine/command/command_main_win32.h"
-#include "engine/command/engine_options.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/engine_options.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
 #include "engine/command/settings_win32.h"
 #include "engine/format/header_read.h"
 #include "engine/format/header_write.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/command/call_state.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/call_state.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
 #include "engine/command/settings_win32.h"
 #include "engine/ops/file_object_win32.h"
 #include "support/engine_dll.h"

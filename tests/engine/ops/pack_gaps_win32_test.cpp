@@ -148,10 +148,10 @@ TEST(PackGaps, UpdateWithoutTheTimeCheckReplacesAndAFileNamedTwiceGoesInOnce) {
 #ifdef OV_ENGINE_LINKED
 #include "support/engine_in_process.h"
 #include "engine/base/tagged_alloc.h"
-#include "engine/command/call_state.h"
+#include "engine/base/call_state.h"
 #include "engine/command/command_main_win32.h"
-#include "engine/command/error_codes.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/error_codes.h"
+#include "engine/base/fatal_error.h"
 #include "engine/ops/dir_search_win32.h"
 #include "engine/ops/file_object_win32.h"
 

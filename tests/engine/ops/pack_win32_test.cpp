@@ -220,10 +220,10 @@ TEST(PackCommand, UnreadableFileKeepsTheOldArchiveOrIsSkipped) {
 #ifdef OV_ENGINE_LINKED
 #include "support/engine_in_process.h"
 #include "engine/api/query_client.h"
-#include "engine/api/member_callback.h"
-#include "engine/command/call_state.h"
+#include "engine/ops/member_callback.h"
+#include "engine/base/call_state.h"
 #include "engine/command/command_main_win32.h"
-#include "engine/command/fatal_error.h"
+#include "engine/base/fatal_error.h"
 #include "engine/ops/dir_search_win32.h"
 #include "engine/ops/file_object_win32.h"
 #include "engine/ui/questions.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "engine/codec/crc16.h"
-#include "engine/command/message_table.h"
+#include "engine/base/message_table.h"
 #include "engine/command/settings_win32.h"
 #include "engine/format/header_write.h"
 #include "engine/ops/extract_win32.h"

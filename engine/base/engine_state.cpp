@@ -1,7 +1,7 @@
 // The process-wide records shared by the engine's modules.
-#include "engine/command/engine_options.h"
-#include "engine/command/engine_settings.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/engine_options.h"
+#include "engine/base/engine_settings.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 

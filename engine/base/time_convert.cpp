@@ -1,4 +1,4 @@
-#include "engine/ops/time_convert.h"
+#include "engine/base/time_convert.h"
 
 #include <limits>
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/command/engine_options.h"
-#include "engine/command/log_output.h"
+#include "engine/base/engine_options.h"
+#include "engine/base/log_output.h"
 
 namespace ov {
 

@@ -1,4 +1,4 @@
-#include "engine/command/work_buffers.h"
+#include "engine/ops/work_buffers.h"
 
 #include "engine/base/tagged_alloc.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/command/engine_options.h"
+#include "engine/base/engine_options.h"
 
 namespace ov {
 

@@ -1,4 +1,4 @@
-#include "engine/api/run_state.h"
+#include "engine/base/run_state.h"
 
 namespace ov {
 

@@ -1,10 +1,10 @@
-#include "engine/command/message_table.h"
+#include "engine/base/message_table.h"
 
 #include <array>
 #include <new>
 
-#include "engine/command/call_state.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/call_state.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 namespace {

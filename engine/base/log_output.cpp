@@ -1,4 +1,4 @@
-#include "engine/command/log_output.h"
+#include "engine/base/log_output.h"
 
 #include <cstring>
 #include <string>

@@ -1,4 +1,4 @@
-#include "engine/command/message_table.h"
+#include "engine/base/message_table.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/command/call_state.h"
-#include "engine/command/error_codes.h"
+#include "engine/base/call_state.h"
+#include "engine/base/error_codes.h"
 
 namespace ov {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/command/call_state.h"
+#include "engine/base/call_state.h"
 
 namespace ov {
 
