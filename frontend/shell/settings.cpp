@@ -35,8 +35,8 @@ UniqueHKey OpenForQuery(const wchar_t* section) {
 UniqueHKey CreateForWrite(const wchar_t* section, const wchar_t* classText) {
   std::wstring path;
   UniqueHKey key;
-  if (BuildKeyPath(section, &path) &&
-      RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, const_cast<wchar_t*>(classText), REG_OPTION_NON_VOLATILE,
+  if (!BuildKeyPath(section, &path)) return key;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, const_cast<wchar_t*>(classText), REG_OPTION_NON_VOLATILE,
                       KEY_SET_VALUE, nullptr, key.put(), nullptr) != ERROR_SUCCESS)
     key.release();
   return key;
