@@ -103,6 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!is_sep(cut.back())) cut.push_back(u'\\');
   if (!ov::resolve_stored_path(stored, rootMode, bits, cut, path) || path.empty()) return 0;
   if (!ov::join_destination(cut + path, cut, bits, dest)) return 0;
+  // The join puts a relative destination below the base itself.
+  if (!ov::is_absolute_path(path) && !ov::has_drive_letter(path)) {
+    ov::u16string joined;
+    check(ov::join_destination(path, cut, bits, joined) && joined == dest, "relative join = joined text");
+  }
+  check(ov::path_root_length(dest) <= dest.size() && ov::path_root_length(dest) > 0, "a full destination has a root");
+  check(!ov::is_bare_root(base) || ov::path_root_length(baseForm) == baseForm.size(), "a bare root is all root");
   check_taken(path, dest, baseForm, bits);
   return 0;
 }
