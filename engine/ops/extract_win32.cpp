@@ -197,31 +197,13 @@ u16string file_system_of(u16view path) {
   return fs;
 }
 
-// A path the user or the client named, in the engine's form.
-u16string internal_path(u16view p) {
-  u16string r(p);
-  for (char16_t& c : r)
-    if (c == u'\\') c = u'/';
-  return r;
-}
-
-bool same_ascii_nocase(u16view a, u16view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i] >= u'a' && a[i] <= u'z' ? a[i] - 32 : a[i];
-    char16_t y = b[i] >= u'a' && b[i] <= u'z' ? b[i] - 32 : b[i];
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The largest member the destination's file system takes (0: no limit).
 uint64_t size_limit_of(u16view path) {
   if (size_limit_hook) return size_limit_hook(path);
   const u16string fs = file_system_of(path);
   const EngineSettings& s = engine_settings();
-  if (same_ascii_nocase(fs, u"FAT")) return uint64_t{1} << 31;
-  if (same_ascii_nocase(fs, u"FAT32"))
+  if (equal_ascii_nocase(fs, u"FAT")) return uint64_t{1} << 31;
+  if (equal_ascii_nocase(fs, u"FAT32"))
     return s.platform == PlatformClass::NT4 && s.bNewPlatform ? uint64_t{1} << 32 : uint64_t{1} << 31;
   return 0;
 }
@@ -491,7 +473,7 @@ bool MemberJob::invalid_path_question() {
       case InvalidPathChoice::Change: {
         u16string chosen;
         if (ask_name_for_refused(chosen)) {
-          dest_ = internal_path(chosen);
+          dest_ = with_slashes(chosen);
           chosen_ = true;
           return true;
         }
@@ -546,7 +528,7 @@ bool MemberJob::member_callback() {
   const uint32_t event = cmd_ == u'P'                     ? kMemberEventPrint
                          : (cmd_ == u'T' || cmd_ == u'I') ? kMemberEventTest
                                                           : kMemberEventExtract;
-  u16string fileName = internal_path(dest_);
+  u16string fileName = with_slashes(dest_);
   const u16string before = fileName;
   if (!hook(event, h_, fileName)) {
     result_ = 0;
@@ -726,7 +708,7 @@ bool MemberJob::existing_destination() {
         if (!overwrite) {
           u16string chosen;
           if (rename_offer() && questions().offer_rename() && ask_new_name(chosen)) {
-            dest_ = internal_path(chosen);
+            dest_ = with_slashes(chosen);
             continue;
           }
           skip(ERR_NEWER_EXISTS, kMsgSameExists);
@@ -783,7 +765,7 @@ bool MemberJob::existing_destination() {
         return false;
       }
       if (c == TooBigChoice::Change && ask_new_name(chosen)) {
-        dest_ = internal_path(chosen);
+        dest_ = with_slashes(chosen);
         continue;
       }
       skip(ERR_TOO_BIG, kMsgTooBig);
@@ -794,7 +776,7 @@ bool MemberJob::existing_destination() {
     DirResult r = check_directory(dir_of(dest_), false, &renamed);
     if (result_) return false;
     if (r == DirResult::Renamed) {
-      dest_ = internal_path(renamed);
+      dest_ = with_slashes(renamed);
       continue;
     }
     if (r == DirResult::Skipped) return false;

@@ -31,6 +31,7 @@ bool extraction_target(const LzhHeader& h, const SearchName* matched, u16string&
   if (base.empty()) MyGetCurrentDirectoryW(base);
   if (!base.empty() && base.back() != u'/' && base.back() != u'\\') base.push_back(u'\\');
   u16string path;
+  bool walked = false;
   if (!opt.bUseDirNames) {
     path = u16string(h.name());
   } else if (size_t var = engine_settings().SpecialDirectory == 1 ? special_directory_prefix(h.path()) : 0) {
@@ -41,14 +42,13 @@ bool extraction_target(const LzhHeader& h, const SearchName* matched, u16string&
     base = dir + u"/";
     path = u16string(rest);
   } else {
-    bool empty = false;
-    path = strip_root(h.path(), opt.nRootMode, &empty);
-    if (empty || !base_check(path, base, bits, false)) return false;
+    if (!resolve_stored_path(h.path(), opt.nRootMode, bits, base, path)) return false;
+    walked = true;
   }
-  if (bits) {
-    u16string walked;
-    if (!walk_stored_path(path, bits, walked)) return false;
-    path = walked;
+  if (bits && !walked) {
+    u16string w;
+    if (!walk_stored_path(path, bits, w)) return false;
+    path = w;
   }
   if (path.empty()) return false;
   NormalisedDestination n;

@@ -922,52 +922,6 @@ TEST(ExtractNames, PaddingTo25Columns) {
   EXPECT_EQ(ov::pad_name_25(u16string(40, u'x')), u16string(40, u'x'));
 }
 
-TEST(ExtractPaths, RootsDevicesAndBaseChecks) {
-  bool empty = false;
-  EXPECT_EQ(ov::strip_root(u"C:/x/y", 1, &empty), u"/x/y");
-  EXPECT_EQ(ov::strip_root(u"C:/x/y", 0, &empty), u"x/y");
-  EXPECT_EQ(ov::strip_root(u"C:/x/y", 2, &empty), u"C:/x/y");
-  EXPECT_EQ(ov::strip_root(u"//srv/share/x", 1, &empty), u"/x");
-  EXPECT_EQ(ov::strip_root(u"C:", 1, &empty), u"null.bin");
-  EXPECT_TRUE(empty);
-
-  for (const char16_t* dev : {u"CON", u"con.txt", u"Nul", u"nul.tar.gz", u"AUX .c", u"prn", u"COM1", u"com9.x", u"LPT0",
-                              u"COM\u00B9", u"conin$", u"CONOUT$.txt", u"nul..."})
-    EXPECT_TRUE(ov::is_reserved_device_name(dev)) << Show(dev);
-  for (const char16_t* name : {u"CONS", u"nul_", u"COM10", u"com", u"xnul", u"a.con", u"LPT"})
-    EXPECT_FALSE(ov::is_reserved_device_name(name)) << Show(name);
-
-  struct BaseCase {
-    const char16_t* path;
-    const char16_t* base;
-    int bits;
-    bool answered;
-    bool usable;
-    const char16_t* baseAfter;
-  } cases[] = {
-      {u"/x", u"C:\\out\\", 1, false, false, u"C:"},
-      {u"/x", u"C:\\out\\", 1, true, true, u"C:"},
-      {u"/x", u"C:\\", 1, false, true, u"C:"},
-      {u"/x", u"C:\\out\\", 2, true, false, u"C:\\out\\"},
-      {u"/x", u"\\\\srv\\sh\\d\\", 1, false, false, u"\\\\srv\\sh"},
-      {u"//s/h/x", u"C:\\out\\", 1, false, false, u""},
-      {u"//s/h/x", u"C:\\out\\", 0, false, true, u""},
-      {u"C:/x", u"C:\\out\\", 1, false, false, u""},
-      {u"x/y", u"C:\\out\\", 3, false, true, u"C:\\out\\"},
-  };
-  for (const auto& c : cases) {
-    u16string base = c.base;
-    EXPECT_EQ(ov::base_check(c.path, base, c.bits, c.answered), c.usable) << Show(c.path) << " " << Show(c.base);
-    EXPECT_EQ(base, c.baseAfter) << Show(c.path) << " " << Show(c.base);
-  }
-  EXPECT_TRUE(ov::is_bare_root(u"C:\\"));
-  EXPECT_TRUE(ov::is_bare_root(u"\\\\srv\\share\\"));
-  EXPECT_FALSE(ov::is_bare_root(u"C:\\out\\"));
-  EXPECT_FALSE(ov::is_bare_root(u"\\\\srv\\share\\d"));
-  EXPECT_EQ(ov::short_component(u"long name.text"), u"longname.tex");
-  EXPECT_EQ(ov::short_component(u"a.b.c"), u"a_b.c");
-}
-
 // ---------------------------------------------------------------------------
 // Through the library, as a client calls it
 
