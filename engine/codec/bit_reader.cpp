@@ -38,17 +38,17 @@ void BitReader::load_piece() {
 
 void BitReader::refill_slow() {
   for (;;) {
-    if (in_end_ - in_ptr_ < 8 && unread_ > 0) load_piece();
+    if (in_end_ - in_ptr_ < static_cast<ptrdiff_t>(sizeof(Word)) && unread_ > 0) load_piece();
     if (refill_fast()) return;
     if (in_ptr_ == in_end_) {
       // Past the packed data: whole bytes of 0 bits.
-      unsigned add = (63 - count_) >> 3;
+      unsigned add = (kWordBits - 1 - count_) >> 3;
       zero_bytes_ += add;
       count_ += 8 * add;
       return;
     }
     while (count_ <= kRefillBits && in_ptr_ < in_end_) {
-      buf_ |= static_cast<uint64_t>(*in_ptr_++) << (56 - count_);
+      buf_ |= static_cast<Word>(*in_ptr_++) << (kWordBits - 8 - count_);
       count_ += 8;
     }
     if (count_ > kRefillBits) return;

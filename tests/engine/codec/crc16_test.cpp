@@ -28,14 +28,14 @@ TEST(Crc16, CheckValues) {
   EXPECT_EQ(crc16_table()[255], 0x4040);
 }
 
-// Every length and alignment around the 8-byte fold, and chained updates,
+// Every length and alignment around the 16-byte fold, and chained updates,
 // agree with the bit-at-a-time definition.
 TEST(Crc16, MatchesBitwiseDefinitionAcrossSplits) {
   std::mt19937 rng(7);
   std::vector<uint8_t> data(300);
   for (auto& b : data) b = static_cast<uint8_t>(rng());
-  for (size_t off = 0; off < 9; ++off)
-    for (size_t len = 0; len + off <= 80; ++len)
+  for (size_t off = 0; off < 17; ++off)
+    for (size_t len = 0; len + off <= 120; ++len)
       ASSERT_EQ(crc16_update(0x5A5A, data.data() + off, len), bitwise_crc(0x5A5A, data.data() + off, len))
           << off << " " << len;
   uint16_t whole = crc16_update(0, data.data(), data.size());
