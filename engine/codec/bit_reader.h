@@ -31,7 +31,11 @@ namespace ov {
 // The hot part of the reader: the look-ahead and the bytes at hand. A
 // decoding loop works on a copy of it, small enough to live in registers.
 struct BitCursor {
+#ifdef OV_BIT_WORD32
+  using Word = uint32_t;  // the 32-bit build's width, for native tests of it
+#else
   using Word = uintptr_t;
+#endif
   static constexpr unsigned kWordBits = 8 * sizeof(Word);
   static constexpr unsigned kRefillBits = kWordBits - 8;
 
