@@ -43,7 +43,7 @@ struct BitCursor {
   // when the slow path is needed (a new piece, or the end of the data).
   bool refill_fast() {
     if (count_ > kRefillBits) return true;
-    if (in_end_ - in_ptr_ < static_cast<ptrdiff_t>(sizeof(Word))) return false;
+    if (in_ptr_ >= in_word_end_) return false;
     Word w;
     std::memcpy(&w, in_ptr_, sizeof w);
     buf_ |= to_big_endian(w) >> count_;
@@ -78,7 +78,7 @@ struct BitCursor {
   Word buf_ = 0;
   unsigned count_ = 0;
   const uint8_t* in_ptr_ = nullptr;
-  const uint8_t* in_end_ = nullptr;
+  const uint8_t* in_word_end_ = nullptr;  // a whole word can be read from below here
 };
 
 class BitReader : public BitCursor {
@@ -125,9 +125,14 @@ class BitReader : public BitCursor {
   static constexpr uint64_t kNoShort = ~uint64_t{0};
 
   uint64_t consumed_bytes() const { return buffer_pos_ + static_cast<uint64_t>(in_ptr_ - buffer_); }
+  void set_end(const uint8_t* end) {
+    in_end_ = end;
+    in_word_end_ = end - buffer_ >= static_cast<ptrdiff_t>(sizeof(Word)) ? end - (sizeof(Word) - 1) : buffer_;
+  }
   void refill_slow();
   void load_piece();
 
+  const uint8_t* in_end_ = nullptr;
   uint8_t* buffer_ = nullptr;
   uint64_t buffer_pos_ = 0;  // stream offset of buffer_[0]
   uint64_t unread_ = 0;      // packed bytes not yet asked of the source

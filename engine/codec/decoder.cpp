@@ -61,22 +61,31 @@ struct StorageHolder {
 // bytes. May write up to 15 bytes beyond op + len.
 inline void copy_match(uint8_t* op, size_t dist, unsigned len) {
   const uint8_t* src = op - dist;
+  uint8_t* const end = op + len;
   if (dist >= 16) {
-    uint8_t* end = op + len;
     do {
       std::memcpy(op, src, 16);
       op += 16;
       src += 16;
     } while (op < end);
   } else if (dist >= 8) {
-    uint8_t* end = op + len;
     do {
       std::memcpy(op, src, 8);
       op += 8;
       src += 8;
     } while (op < end);
+  } else if (dist >= 4) {
+    do {
+      std::memcpy(op, src, 4);
+      op += 4;
+      src += 4;
+    } while (op < end);
   } else if (dist == 1) {
-    std::memset(op, *src, len);
+    const uint32_t v = *src * 0x01010101u;
+    do {
+      std::memcpy(op, &v, 4);
+      op += 4;
+    } while (op < end);
   } else {
     for (unsigned i = 0; i < len; ++i) op[i] = src[i];
   }
