@@ -57,29 +57,28 @@ struct StorageHolder {
   ~StorageHolder() { mfree(p); }
 };
 
+// Copies from src to op in steps of N bytes until op reaches end; each step
+// reads only bytes written before it when the distance is at least N.
+template <size_t N>
+inline void copy_steps(uint8_t* op, const uint8_t* src, const uint8_t* end) {
+  do {
+    std::memcpy(op, src, N);
+    op += N;
+    src += N;
+  } while (op < end);
+}
+
 // Copies a match of len bytes from dist bytes back; overlapping copies repeat
 // bytes. May write up to 15 bytes beyond op + len.
 inline void copy_match(uint8_t* op, size_t dist, unsigned len) {
   const uint8_t* src = op - dist;
   uint8_t* const end = op + len;
   if (dist >= 16) {
-    do {
-      std::memcpy(op, src, 16);
-      op += 16;
-      src += 16;
-    } while (op < end);
+    copy_steps<16>(op, src, end);
   } else if (dist >= 8) {
-    do {
-      std::memcpy(op, src, 8);
-      op += 8;
-      src += 8;
-    } while (op < end);
+    copy_steps<8>(op, src, end);
   } else if (dist >= 4) {
-    do {
-      std::memcpy(op, src, 4);
-      op += 4;
-      src += 4;
-    } while (op < end);
+    copy_steps<4>(op, src, end);
   } else if (dist == 1) {
     const uint32_t v = *src * 0x01010101u;
     do {
