@@ -15,6 +15,7 @@ namespace ov {
 // Room behind the window for word-sized compares that look past a match's end.
 constexpr size_t kWindowSlack = 16;
 constexpr uint32_t kChainBudget = 256;  // 255 candidates per scan
+constexpr uint32_t kRebaseAt = uint32_t{1} << 30;
 
 bool MatchStorage::allocate(EncodeHost& host, int bits) {
   release();
@@ -54,22 +55,34 @@ inline uint32_t load32(const uint8_t* p) {
   return v;
 }
 
-inline uint64_t load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
+// Machine words: two 32-bit compares beat a 64-bit one that the 32-bit
+// build can only count with a library call.
+using MatchWord = uintptr_t;
+
+inline MatchWord load_word(const uint8_t* p) {
+  MatchWord v;
+  std::memcpy(&v, p, sizeof v);
   return v;
+}
+
+inline unsigned trailing_zeros(MatchWord x) {
+  if constexpr (sizeof(MatchWord) == 8)
+    return static_cast<unsigned>(__builtin_ctzll(x));
+  else
+    return static_cast<unsigned>(__builtin_ctz(static_cast<uint32_t>(x)));
 }
 
 // Equal bytes at a and b, at most max.
 inline uint32_t count_equal(const uint8_t* a, const uint8_t* b, uint32_t max) {
+  constexpr uint32_t kW = sizeof(MatchWord);
   uint32_t n = 0;
-  while (n + 8 <= max) {
-    const uint64_t x = load64(a + n) ^ load64(b + n);
+  while (n + kW <= max) {
+    const MatchWord x = load_word(a + n) ^ load_word(b + n);
     if (x) {
-      n += static_cast<uint32_t>(__builtin_ctzll(x)) >> 3;
+      n += trailing_zeros(x) >> 3;
       return n < max ? n : max;
     }
-    n += 8;
+    n += kW;
   }
   while (n < max && a[n] == b[n]) ++n;
   return n;
@@ -115,12 +128,19 @@ class LzParser {
     std::memset(win_ + wsize_ - dic_ + got, 0, dic_ - got);
     remainder_ += got;
     pos_ -= dic_;
-    // Heads at or below the dictionary size go to 0 (positions stay below 2^31).
-    const int32_t d = static_cast<int32_t>(dic_);
-    for (uint32_t i = 0; i < kHashSize; ++i) {
-      int32_t v = static_cast<int32_t>(head_[i]) - d;
-      v &= ~(v >> 31);
-      head_[i] = static_cast<uint32_t>(v);
+    // Heads hold positions plus base_, so sliding only moves the base. A
+    // head at or below the dictionary size would have gone to 0 here; as it
+    // stands it lies at or below 0 after the move, which every use treats
+    // alike. Now and then the heads are brought back to base 0 (positions
+    // stay below 2^31).
+    base_ += dic_;
+    if (base_ >= kRebaseAt) {
+      for (uint32_t i = 0; i < kHashSize; ++i) {
+        int32_t v = static_cast<int32_t>(head_[i] - base_);
+        v &= ~(v >> 31);
+        head_[i] = static_cast<uint32_t>(v);
+      }
+      base_ = 0;
     }
     lowest_ = 0;
   }
@@ -140,19 +160,19 @@ class LzParser {
   // along the chain waits for one load every two candidates.
   __attribute__((always_inline)) void insert() {
     const uint32_t cap = link_cap_;
-    const uint32_t older = head_[hash_];
+    const uint32_t older = head_[hash_] - base_;
     const uint32_t back = pos_ - older;
     const uint32_t back2 = back + prev_[older & mask_];
     const uint32_t i = pos_ & mask_;
     prev_[i] = static_cast<uint16_t>(back < cap ? back : cap);
     prev2_[i] = static_cast<uint16_t>(back < cap && back2 < cap ? back2 : cap);
-    head_[hash_] = pos_;
+    head_[hash_] = pos_ + base_;
   }
 
   // advance() and insert() n times, with the state in locals: the stores to
   // the tables would otherwise reload it after each one.
   void skip(uint32_t n) {
-    uint32_t pos = pos_, hash = hash_;
+    uint32_t pos = pos_, hash = hash_, base = base_;
     const uint32_t limit = wsize_ - max_match_, mask = mask_, cap = link_cap_;
     const uint8_t* const win = win_;
     uint32_t* const head = head_;
@@ -167,16 +187,17 @@ class LzParser {
         pos_ = pos;
         slide();
         pos = pos_;
+        base = base_;
         remainder_ -= n - 1;
       }
       hash = ((hash & 0x3FF) << 5) ^ win[pos + 2];
-      const uint32_t older = head[hash];
+      const uint32_t older = head[hash] - base;
       const uint32_t back = pos - older;
       const uint32_t back2 = back + prev[older & mask];
       const uint32_t i = pos & mask;
       prev[i] = static_cast<uint16_t>(back < cap ? back : cap);
       prev2[i] = static_cast<uint16_t>(back < cap && back2 < cap ? back2 : cap);
-      head[hash] = pos;
+      head[hash] = pos + base;
     }
     pos_ = pos;
     hash_ = hash;
@@ -216,7 +237,7 @@ class LzParser {
     b.keep = b.len >= 3 ? 0xFFFFFFFFu : 0x00FFFFFFu;
     b.want = load32(p + b.at);
     // Positions stay below 2^31; a link can lead below 0.
-    int32_t c = static_cast<int32_t>(head_[key]);
+    int32_t c = static_cast<int32_t>(head_[key] - base_);
     const int32_t low = static_cast<int32_t>(bound);
     uint32_t budget = kChainBudget;
     uint8_t flag = 0;
@@ -283,6 +304,7 @@ class LzParser {
   uint8_t* too_;
   uint32_t dic_, mask_, link_cap_, wsize_, max_match_;
   uint32_t pos_ = 0, lowest_ = 0, remainder_ = 0, hash_ = 0;
+  uint32_t base_ = 0;  // added to the positions kept in the hash heads
   uint32_t match_len_ = 0, match_pos_ = 0;
   uint64_t to_read_ = 0, consumed_ = 0, step_ = 0;
   uint16_t crc_ = 0;
