@@ -21,8 +21,7 @@ bool MatchStorage::allocate(EncodeHost& host, int bits) {
   release();
   const size_t d = size_t{1} << bits;
   if (head_.allocate(host, kHashSize * sizeof(uint32_t), "allocate_memory:g_Encode_Lz_phdwHash") &&
-      prev_.allocate(host, d * sizeof(uint16_t), "allocate_memory:g_Encode_Lz_phdwPrev") &&
-      prev2_.allocate(host, d * sizeof(uint16_t), "allocate_memory:g_Encode_Lz_phdwPrev2") &&
+      links_.allocate(host, d * sizeof(ChainLinks), "allocate_memory:g_Encode_Lz_phdwPrev") &&
       window_.allocate(host, 2 * d + kLookAhead + kWindowSlack, "allocate_memory:g_Encode_Lz_pbtDicBuffer") &&
       too_flag_.allocate(host, kHashSize, "allocate_memory:g_Encode_Lz_pbtTooFlag")) {
     bits_ = bits;
@@ -34,8 +33,7 @@ bool MatchStorage::allocate(EncodeHost& host, int bits) {
 
 void MatchStorage::release() {
   head_.reset();
-  prev_.reset();
-  prev2_.reset();
+  links_.reset();
   window_.reset();
   too_flag_.reset();
   bits_ = 0;
@@ -95,8 +93,7 @@ class LzParser {
       : job_(job), host_(host), out_(out), bits_(bits) {
     win_ = st.window();
     head_ = st.head();
-    prev_ = st.prev();
-    prev2_ = st.prev2();
+    links_ = st.links();
     too_ = st.too_flag();
     dic_ = uint32_t{1} << st.dictionary_bits();
     mask_ = dic_ - 1;
@@ -156,16 +153,21 @@ class LzParser {
   // A chain link is kept as the distance back to the previous position with
   // the same hash, capped at the dictionary size (65,535 for 64 KiB): one
   // that far back can never be a candidate again, and sliding leaves links
-  // as they are. A second link skips to the position after that, so a walk
-  // along the chain waits for one load every two candidates.
+  // as they are. The link two steps on comes from the previous position's
+  // own, so a walk along the chain waits for one load every two candidates.
+  static __attribute__((always_inline)) void link(ChainLinks& to, const ChainLinks& from, uint32_t back,
+                                                  uint32_t cap) {
+    const uint32_t b = back < cap ? back : cap;
+    const uint32_t b2 = b + from.back[0];
+    ChainLinks n;
+    n.back[0] = static_cast<uint16_t>(b);
+    n.back[1] = static_cast<uint16_t>(b2 < cap ? b2 : cap);
+    to = n;
+  }
+
   __attribute__((always_inline)) void insert() {
-    const uint32_t cap = link_cap_;
     const uint32_t older = head_[hash_] - base_;
-    const uint32_t back = pos_ - older;
-    const uint32_t back2 = back + prev_[older & mask_];
-    const uint32_t i = pos_ & mask_;
-    prev_[i] = static_cast<uint16_t>(back < cap ? back : cap);
-    prev2_[i] = static_cast<uint16_t>(back < cap && back2 < cap ? back2 : cap);
+    link(links_[pos_ & mask_], links_[older & mask_], pos_ - older, link_cap_);
     head_[hash_] = pos_ + base_;
   }
 
@@ -176,8 +178,7 @@ class LzParser {
     const uint32_t limit = wsize_ - max_match_, mask = mask_, cap = link_cap_;
     const uint8_t* const win = win_;
     uint32_t* const head = head_;
-    uint16_t* const prev = prev_;
-    uint16_t* const prev2 = prev2_;
+    ChainLinks* const links = links_;
     remainder_ -= n;
     consumed_ += n;
     for (; n > 0; --n) {
@@ -192,11 +193,7 @@ class LzParser {
       }
       hash = ((hash & 0x3FF) << 5) ^ win[pos + 2];
       const uint32_t older = head[hash] - base;
-      const uint32_t back = pos - older;
-      const uint32_t back2 = back + prev[older & mask];
-      const uint32_t i = pos & mask;
-      prev[i] = static_cast<uint16_t>(back < cap ? back : cap);
-      prev2[i] = static_cast<uint16_t>(back < cap && back2 < cap ? back2 : cap);
+      link(links[pos & mask], links[older & mask], pos - older, cap);
       head[hash] = pos + base;
     }
     pos_ = pos;
@@ -227,8 +224,7 @@ class LzParser {
   void scan(uint32_t key, uint32_t off, uint32_t max, uint32_t bound) {
     const uint8_t* const p = win_ + pos_;
     const uint8_t* const base = win_ - off;
-    const uint16_t* const prev = prev_;
-    const uint16_t* const prev2 = prev2_;
+    const ChainLinks* const links = links_;
     const uint32_t mask = mask_;
     Best b;
     b.len = match_len_;
@@ -246,9 +242,9 @@ class LzParser {
         flag = 1;
         break;
       }
-      const uint32_t i = static_cast<uint32_t>(c) & mask;
-      const int32_t c1 = c - static_cast<int32_t>(prev[i]);
-      const int32_t c2 = c - static_cast<int32_t>(prev2[i]);
+      const ChainLinks l = links[static_cast<uint32_t>(c) & mask];
+      const int32_t c1 = c - static_cast<int32_t>(l.back[0]);
+      const int32_t c2 = c - static_cast<int32_t>(l.back[1]);
       if (try_candidate(p, base + c, static_cast<uint32_t>(c) - off, max, b)) return keep(b);
       if (c1 <= low) break;
       if (--budget == 0) {
@@ -299,8 +295,7 @@ class LzParser {
   BitWriter& bits_;
   uint8_t* win_;
   uint32_t* head_;
-  uint16_t* prev_;
-  uint16_t* prev2_;
+  ChainLinks* links_;
   uint8_t* too_;
   uint32_t dic_, mask_, link_cap_, wsize_, max_match_;
   uint32_t pos_ = 0, lowest_ = 0, remainder_ = 0, hash_ = 0;
@@ -316,7 +311,7 @@ void LzParser<Out>::run() {
   std::memset(head_, 0, kHashSize * sizeof(uint32_t));
   std::memset(too_, 0, kHashSize);
   // An empty head (0) reads the links of slot 0 before any position wrote them.
-  prev_[0] = prev2_[0] = static_cast<uint16_t>(link_cap_);
+  for (uint16_t& v : links_[0].back) v = static_cast<uint16_t>(link_cap_);
   pos_ = dic_;
   lowest_ = dic_;
   remainder_ = fill(win_ + pos_, dic_ + kLookAhead);
