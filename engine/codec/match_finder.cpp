@@ -203,35 +203,46 @@ class LzParser {
   // One chain: candidates above bound, compared from c - off. A candidate
   // can only become the match when all bytes up to the current length
   // agree, so the four bytes ending there are checked first (the first three
-  // while the length is 2). true: a longest match ended the scan.
+  // while the length is 2); only then are its bytes counted, out of line, so
+  // that the walk keeps its few values in registers.
   struct Best {
-    uint32_t len, pos, at, keep, want;
+    uint32_t len, pos, at, care, want;
   };
-  __attribute__((always_inline)) bool try_candidate(const uint8_t* p, const uint8_t* s, uint32_t start, uint32_t max,
-                                                    Best& b) {
-    if (((load32(s + b.at) ^ b.want) & b.keep) != 0) return false;
-    const uint32_t n = count_equal(s, p, max);
+  // Counts a candidate's bytes; true when it reached max (the scan ends).
+  __attribute__((noinline)) bool count_candidate(Best& b, int32_t c, uint32_t off, uint32_t max) const {
+    const uint8_t* const p = win_ + pos_;
+    const uint32_t n = count_equal(win_ - off + c, p, max);
     if (n <= b.len) return false;
-    b.pos = start;
+    b.pos = static_cast<uint32_t>(c) - off;
     b.len = n;
     if (n == max) return true;
     b.at = n - 3;
-    b.keep = 0xFFFFFFFFu;
+    b.care = 0xFFFFFFFFu;
     b.want = load32(p + b.at);
     return false;
   }
 
   void scan(uint32_t key, uint32_t off, uint32_t max, uint32_t bound) {
-    const uint8_t* const p = win_ + pos_;
-    const uint8_t* const base = win_ - off;
     const ChainLinks* const links = links_;
     const uint32_t mask = mask_;
     Best b;
     b.len = match_len_;
     b.pos = match_pos_;
     b.at = b.len >= 3 ? b.len - 3 : 0;
-    b.keep = b.len >= 3 ? 0xFFFFFFFFu : 0x00FFFFFFu;
-    b.want = load32(p + b.at);
+    b.care = b.len >= 3 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    b.want = load32(win_ + pos_ + b.at);
+    // The bytes a candidate c must have: load32(chk + c) under care.
+    const uint8_t* chk = win_ - off + b.at;
+    uint32_t want = b.want, care = b.care;
+    // 0: no longer match; 1: a longer one; 2: a longest one.
+    auto check = [&](int32_t c) __attribute__((always_inline)) {
+      if (((load32(chk + c) ^ want) & care) != 0) return 0;
+      if (count_candidate(b, c, off, max)) return 2;
+      chk = win_ - off + b.at;
+      want = b.want;
+      care = b.care;
+      return 1;
+    };
     // Positions stay below 2^31; a link can lead below 0.
     int32_t c = static_cast<int32_t>(head_[key] - base_);
     const int32_t low = static_cast<int32_t>(bound);
@@ -245,13 +256,13 @@ class LzParser {
       const ChainLinks l = links[static_cast<uint32_t>(c) & mask];
       const int32_t c1 = c - static_cast<int32_t>(l.back[0]);
       const int32_t c2 = c - static_cast<int32_t>(l.back[1]);
-      if (try_candidate(p, base + c, static_cast<uint32_t>(c) - off, max, b)) return keep(b);
+      if (check(c) == 2) return keep(b);
       if (c1 <= low) break;
       if (--budget == 0) {
         flag = 1;
         break;
       }
-      if (try_candidate(p, base + c1, static_cast<uint32_t>(c1) - off, max, b)) return keep(b);
+      if (check(c1) == 2) return keep(b);
       c = c2;
     }
     too_[key] = flag;
