@@ -22,7 +22,7 @@ class BitWriter {
   void start(ByteSink* out, uint8_t* buffer, uint64_t limit);
 
   // The n low bits of value (n <= 32).
-  void put_bits(int n, uint32_t value) {
+  __attribute__((always_inline)) void put_bits(int n, uint32_t value) {
     if (n > 16) {
       put16(n - 16, value >> 16);
       n = 16;
@@ -48,7 +48,7 @@ class BitWriter {
  private:
   // The n low bits of value (n <= 16). The accumulator holds fewer than 16
   // pending bits between calls, so 32 bits are enough in every build.
-  void put16(int n, uint32_t value) {
+  __attribute__((always_inline)) void put16(int n, uint32_t value) {
     acc_ = (acc_ << n) | (value & ((1u << n) - 1));
     nbits_ += n;
     if (nbits_ >= 16) {
