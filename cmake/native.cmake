@@ -64,6 +64,30 @@ foreach(src ${OV_FUZZERS})
   endif()
 endforeach()
 
+# The decoders with the 32-bit build's bit look-ahead, tested natively: the
+# decoder tests and the decoder fuzz corpora again (names start "narrow.").
+ov_core_library(ovcore_narrow)
+target_compile_definitions(ovcore_narrow PUBLIC OV_BIT_WORD32=1)
+target_compile_options(ovcore_narrow PUBLIC ${OV_SAN_FLAGS} -g -O1)
+target_link_options(ovcore_narrow PUBLIC ${OV_SAN_FLAGS})
+set(OV_NARROW_TESTS crc16 decoder huffman_table larc_decoder lh1 static_huffman)
+list(TRANSFORM OV_NARROW_TESTS PREPEND ${CMAKE_SOURCE_DIR}/tests/engine/codec/)
+list(TRANSFORM OV_NARROW_TESTS APPEND _test.cpp)
+add_executable(ov_codec_narrow_tests ${OV_NARROW_TESTS})
+target_link_libraries(ov_codec_narrow_tests PRIVATE ovcore_narrow GTest::gtest GTest::gtest_main)
+target_include_directories(ov_codec_narrow_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_compile_options(ov_codec_narrow_tests PRIVATE ${OV_WARNINGS})
+gtest_discover_tests(ov_codec_narrow_tests TEST_PREFIX narrow. DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
+foreach(corpus static_huffman lh1 larc)
+  add_executable(${corpus}_fuzz_narrow_replay ${CMAKE_SOURCE_DIR}/tests/fuzz/${corpus}_fuzz.cpp
+                 ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+  target_link_libraries(${corpus}_fuzz_narrow_replay PRIVATE ovcore_narrow)
+  target_include_directories(${corpus}_fuzz_narrow_replay PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  add_test(NAME narrow.fuzz_replay.${corpus}
+           COMMAND ${corpus}_fuzz_narrow_replay ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${corpus})
+  set_tests_properties(narrow.fuzz_replay.${corpus} PROPERTIES LABELS native)
+endforeach()
+
 # Benchmarks (Google Benchmark), optimised, never run as tests.
 find_package(benchmark QUIET)
 file(GLOB OV_BENCHES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*_bench.cpp)

@@ -241,6 +241,13 @@ target_compile_options(add_memory_bench_win32 PRIVATE ${OV_WARNINGS} -O2)
 target_link_options(add_memory_bench_win32 PRIVATE ${OV_STATIC_LINK} -municode)
 add_dependencies(add_memory_bench_win32 ovlzh32)
 
+# Codec speed through the command export: run under Wine by
+# bench/codec_compare.sh, never as a test.
+add_executable(codec_bench_win32 ${CMAKE_SOURCE_DIR}/bench/codec_bench_win32.cpp)
+target_compile_options(codec_bench_win32 PRIVATE ${OV_WARNINGS} -O2)
+target_link_options(codec_bench_win32 PRIVATE ${OV_STATIC_LINK} -municode)
+add_dependencies(codec_bench_win32 ovlzh32)
+
 # Resource scripts included by the main ones are not scanned for changes.
 file(GLOB OV_ENGINE_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/ovlzh32_*.rc ${CMAKE_SOURCE_DIR}/resources/*.cur)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/ovlzh32.rc PROPERTIES OBJECT_DEPENDS "${OV_ENGINE_RC_PARTS}")

@@ -6,7 +6,8 @@ void BitReader::start(ByteSource* src, uint64_t packed_size, uint8_t* buffer) {
   buf_ = 0;
   count_ = 0;
   buffer_ = buffer;
-  in_ptr_ = in_end_ = buffer;
+  set_end(buffer);
+  in_ptr_ = buffer;
   buffer_pos_ = 0;
   unread_ = packed_size;
   packed_size_ = packed_size;
@@ -22,7 +23,7 @@ void BitReader::load_piece() {
   buffer_pos_ += static_cast<uint64_t>(in_ptr_ - buffer_);
   std::memmove(buffer_, in_ptr_, tail);
   in_ptr_ = buffer_;
-  in_end_ = buffer_ + tail;
+  set_end(buffer_ + tail);
   size_t want = unread_ < kPieceBytes ? static_cast<size_t>(unread_) : kPieceBytes;
   uint64_t piece_at = packed_size_ - unread_;
   size_t got = src_ ? read_full(*src_, buffer_ + tail, want) : 0;
@@ -33,22 +34,22 @@ void BitReader::load_piece() {
     return;
   }
   unread_ -= got;
-  in_end_ += got;
+  set_end(in_end_ + got);
 }
 
 void BitReader::refill_slow() {
   for (;;) {
-    if (in_end_ - in_ptr_ < 8 && unread_ > 0) load_piece();
+    if (in_ptr_ >= in_word_end_ && unread_ > 0) load_piece();
     if (refill_fast()) return;
     if (in_ptr_ == in_end_) {
       // Past the packed data: whole bytes of 0 bits.
-      unsigned add = (63 - count_) >> 3;
+      unsigned add = (kWordBits - 1 - count_) >> 3;
       zero_bytes_ += add;
       count_ += 8 * add;
       return;
     }
     while (count_ <= kRefillBits && in_ptr_ < in_end_) {
-      buf_ |= static_cast<uint64_t>(*in_ptr_++) << (56 - count_);
+      buf_ |= static_cast<Word>(*in_ptr_++) << (kWordBits - 8 - count_);
       count_ += 8;
     }
     if (count_ > kRefillBits) return;

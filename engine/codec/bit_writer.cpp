@@ -17,20 +17,6 @@ void BitWriter::start(ByteSink* out, uint8_t* buffer, uint64_t limit) {
   routine_ = "";
 }
 
-void BitWriter::emit4_slow(uint32_t w) {
-  if (packed_ + 4 <= limit_ && fill_ + 4 <= kPackedBufferSize) {
-    buf_[fill_] = static_cast<uint8_t>(w >> 24);
-    buf_[fill_ + 1] = static_cast<uint8_t>(w >> 16);
-    buf_[fill_ + 2] = static_cast<uint8_t>(w >> 8);
-    buf_[fill_ + 3] = static_cast<uint8_t>(w);
-    fill_ += 4;
-    packed_ += 4;
-    if (fill_ == kPackedBufferSize) flush("putcode");
-    return;
-  }
-  for (int s = 24; s >= 0; s -= 8) emit1(static_cast<uint8_t>(w >> s));
-}
-
 void BitWriter::emit1(uint8_t b) {
   if (stopped()) return;
   if (packed_ >= limit_) {

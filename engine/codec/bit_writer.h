@@ -22,13 +22,12 @@ class BitWriter {
   void start(ByteSink* out, uint8_t* buffer, uint64_t limit);
 
   // The n low bits of value (n <= 32).
-  void put_bits(int n, uint32_t value) {
-    acc_ = (acc_ << n) | (value & ((uint64_t{1} << n) - 1));
-    nbits_ += n;
-    if (nbits_ >= 32) {
-      nbits_ -= 32;
-      emit4(static_cast<uint32_t>(acc_ >> nbits_));
+  __attribute__((always_inline)) void put_bits(int n, uint32_t value) {
+    if (n > 16) {
+      put16(n - 16, value >> 16);
+      n = 16;
     }
+    put16(n, value);
   }
   // The n most significant bits of a 16-bit code (n <= 16).
   void putcode(int n, uint16_t code) { put_bits(n, static_cast<uint32_t>(code) >> (16 - n)); }
@@ -47,29 +46,37 @@ class BitWriter {
   uint64_t packed() const { return packed_; }
 
  private:
-  // Four bytes, most significant first; the buffer's last word, a full
+  // The n low bits of value (n <= 16). The accumulator holds fewer than 16
+  // pending bits between calls, so 32 bits are enough in every build.
+  __attribute__((always_inline)) void put16(int n, uint32_t value) {
+    acc_ = (acc_ << n) | (value & ((1u << n) - 1));
+    nbits_ += n;
+    if (nbits_ >= 16) {
+      nbits_ -= 16;
+      emit2(acc_ >> nbits_);
+    }
+  }
+  // Two bytes, most significant first; the buffer's last bytes, a full
   // buffer and the size limit take the slow path.
-  void emit4(uint32_t w) {
-    if (packed_ + 4 <= limit_ && fill_ + 4 < kPackedBufferSize) {
+  void emit2(uint32_t w) {
+    if (packed_ + 2 <= limit_ && fill_ + 2 < kPackedBufferSize) {
       uint8_t* const d = buf_ + fill_;
-      d[0] = static_cast<uint8_t>(w >> 24);
-      d[1] = static_cast<uint8_t>(w >> 16);
-      d[2] = static_cast<uint8_t>(w >> 8);
-      d[3] = static_cast<uint8_t>(w);
-      fill_ += 4;
-      packed_ += 4;
+      d[0] = static_cast<uint8_t>(w >> 8);
+      d[1] = static_cast<uint8_t>(w);
+      fill_ += 2;
+      packed_ += 2;
       return;
     }
-    emit4_slow(w);
+    emit1(static_cast<uint8_t>(w >> 8));
+    emit1(static_cast<uint8_t>(w));
   }
-  void emit4_slow(uint32_t w);
   void emit1(uint8_t b);
   void flush(const char* routine);
 
   ByteSink* out_ = nullptr;
   uint8_t* buf_ = nullptr;
   size_t fill_ = 0;
-  uint64_t acc_ = 0;
+  uint32_t acc_ = 0;
   int nbits_ = 0;
   uint64_t packed_ = 0;
   uint64_t limit_ = 0;

@@ -57,26 +57,34 @@ struct StorageHolder {
   ~StorageHolder() { mfree(p); }
 };
 
+// Copies from src to op in steps of N bytes until op reaches end; each step
+// reads only bytes written before it when the distance is at least N.
+template <size_t N>
+inline void copy_steps(uint8_t* op, const uint8_t* src, const uint8_t* end) {
+  do {
+    std::memcpy(op, src, N);
+    op += N;
+    src += N;
+  } while (op < end);
+}
+
 // Copies a match of len bytes from dist bytes back; overlapping copies repeat
 // bytes. May write up to 15 bytes beyond op + len.
 inline void copy_match(uint8_t* op, size_t dist, unsigned len) {
   const uint8_t* src = op - dist;
+  uint8_t* const end = op + len;
   if (dist >= 16) {
-    uint8_t* end = op + len;
-    do {
-      std::memcpy(op, src, 16);
-      op += 16;
-      src += 16;
-    } while (op < end);
+    copy_steps<16>(op, src, end);
   } else if (dist >= 8) {
-    uint8_t* end = op + len;
-    do {
-      std::memcpy(op, src, 8);
-      op += 8;
-      src += 8;
-    } while (op < end);
+    copy_steps<8>(op, src, end);
+  } else if (dist >= 4) {
+    copy_steps<4>(op, src, end);
   } else if (dist == 1) {
-    std::memset(op, *src, len);
+    const uint32_t v = *src * 0x01010101u;
+    do {
+      std::memcpy(op, &v, 4);
+      op += 4;
+    } while (op < end);
   } else {
     for (unsigned i = 0; i < len; ++i) op[i] = src[i];
   }
@@ -98,45 +106,52 @@ constexpr unsigned match_symbol_base() {
 // and the output is reached only through op: so the reader's state stays in
 // registers across the byte stores.
 template <class Reader>
-__attribute__((noinline)) uint8_t* decode_until(Reader& reader, BitReader& shared, uint8_t* __restrict op,
-                                                const uint8_t* limit) {
-  BitReader br = shared;
-  while (op < limit) {
+__attribute__((noinline)) uint8_t* decode_until(Reader& reader, BitReader& shared, uint32_t& block_left,
+                                                uint8_t* __restrict op, const uint8_t* limit) {
+  static_assert(Reader::kSymbolBits <= BitCursor::kRefillBits);
+  BitCursor br = shared.cursor();
+  uint32_t left = block_left;
+  auto refill = [&]() __attribute__((always_inline)) {
     if (!br.refill_fast()) {
-      shared = br;
+      shared.set_cursor(br);
       shared.refill();
-      br = shared;
+      br = shared.cursor();
     }
-    if (reader.needs_block()) {
-      shared = br;
-      if (!reader.start_block(shared)) return nullptr;
-      br = shared;
-    }
+  };
+  auto next_block = [&]() {
+    shared.set_cursor(br);
+    if (!reader.start_block(shared)) return false;
+    br = shared.cursor();
+    left = reader.block_symbols();
+    return true;
+  };
+  while (op < limit) {
+    refill();
+    if (left == 0 && !next_block()) return nullptr;
+    --left;
     int c = reader.decode_symbol(br);
     if (c < 256) {
       if (c < 0) break;
       *op++ = static_cast<uint8_t>(c);
-      // A literal leaves bits for a second symbol without a refill.
-      if (op >= limit || reader.needs_block()) continue;
+      // A literal often leaves bits for a second symbol without a refill.
+      if (op >= limit || left == 0 || br.available() < Reader::kSymbolBits) continue;
+      --left;
       c = reader.decode_symbol(br);
       if (c < 256) {
         if (c < 0) break;
         *op++ = static_cast<uint8_t>(c);
         continue;
       }
-      if (!br.refill_fast()) {
-        shared = br;
-        shared.refill();
-        br = shared;
-      }
     }
-    int32_t p = reader.decode_position(br);
+    refill();
+    int32_t p = reader.decode_position(br, refill);
     if (p < 0) break;
     unsigned len = static_cast<unsigned>(c) - match_symbol_base<Reader>();
     copy_match(op, static_cast<size_t>(p) + 1, len);
     op += len;
   }
-  shared = br;
+  shared.set_cursor(br);
+  block_left = left;
   return op < limit ? nullptr : op;
 }
 
@@ -190,6 +205,7 @@ DecodeResult Driver::run(Reader& reader) {
   uint8_t* chunk = base;   // start of the chunk being filled
   uint64_t out_base = 0;   // output count at base
   uint64_t next_report = step;
+  uint32_t block_left = 0;  // symbols before the reader's next block header
 
   reader.start_stream(br_);
   for (;;) {
@@ -201,7 +217,7 @@ DecodeResult Driver::run(Reader& reader) {
     if (lim > chunk_end) lim = chunk_end;
     uint8_t* const limit = base + lim;
 
-    uint8_t* next = decode_until(reader, br_, op, limit);
+    uint8_t* next = decode_until(reader, br_, block_left, op, limit);
     if (!next) goto damaged;
     op = next;
     // A sound stream ends within its packed data (a decoder looks a few bytes

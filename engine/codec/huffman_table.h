@@ -51,21 +51,22 @@ struct HuffmanTable {
 
   // Decodes one symbol from at least 16 available bits; returns -1 for an
   // empty table (no bits are used then).
-  int decode(BitReader& br) const { return decode_entry(br, primary_bits); }
+  int decode(BitCursor& br) const { return decode_entry(br, primary_bits); }
   // The same for a table whose primary width P is known where it is used.
   template <unsigned P>
-  int decode(BitReader& br) const {
+  int decode(BitCursor& br) const {
     return decode_entry(br, P);
   }
 
  private:
-  int decode_entry(BitReader& br, unsigned p) const {
-    uint64_t w = br.window();
-    uint32_t e = entries[w >> (64 - p)];
+  int decode_entry(BitCursor& br, unsigned p) const {
+    constexpr unsigned kW = BitCursor::kWordBits;
+    const BitCursor::Word w = br.window();
+    uint32_t e = entries[w >> (kW - p)];
     if (e & kSlow) {
       if (e & kInvalid) return -1;
       unsigned d = e & 0x1F;
-      e = entries[(e >> 16) + ((w << p) >> (64 - d))];
+      e = entries[(e >> 16) + ((w << p) >> (kW - d))];
     }
     br.drop(e & 0x3F);
     return static_cast<int>(e >> 16);

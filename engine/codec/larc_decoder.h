@@ -26,20 +26,21 @@ namespace ov {
 class LarcDecoder {
  public:
   // lz5: true for -lz5-, false for -lzs-.
+  static constexpr unsigned kSymbolBits = 24;  // a flag byte and a match
   explicit LarcDecoder(bool lz5);
 
   void start_stream(BitReader& br) { br.refill(); }
   // Writes the ring's starting contents into the ring-size bytes before history_end.
   void prefill_history(uint8_t* history_end) const;
 
-  bool needs_block() const { return false; }
   bool start_block(BitReader&) { return true; }
+  uint32_t block_symbols() const { return UINT32_MAX; }
 
   // Match lengths start at 2: a match symbol is the length + this.
   static constexpr unsigned kMatchSymbolBase = 254;
 
   // A literal (0..255) or a match length + kMatchSymbolBase. Uses at most 24 bits.
-  int decode_symbol(BitReader& br) {
+  int decode_symbol(BitCursor& br) {
     unsigned position, length;
     if (lz5_) {
       if (flags_left_ == 0) {
@@ -71,13 +72,16 @@ class LarcDecoder {
   }
 
   // The distance of the match just decoded, less one.
-  int32_t decode_position(BitReader&) { return static_cast<int32_t>(distance_ - 1); }
+  template <class Refill>
+  int32_t decode_position(BitCursor&, Refill&&) {
+    return static_cast<int32_t>(distance_ - 1);
+  }
 
   uint32_t error() const { return 0; }
   const char* routine() const { return nullptr; }
 
  private:
-  int literal_from(BitReader& br, unsigned bits) {
+  int literal_from(BitCursor& br, unsigned bits) {
     const int c = static_cast<int>(br.peek(bits));
     br.drop(bits);
     ++ring_pos_;

@@ -19,22 +19,23 @@ class Lh1Decoder {
     uint32_t position[256];  // the position code never needs a subtable
   };
 
+  static constexpr unsigned kSymbolBits = kLh1MaxDepth;  // bits a walk of the tree may need
   explicit Lh1Decoder(Storage& storage);
 
   void start_stream(BitReader& br);
 
   // The decoding loop's calls (see StaticHuffmanDecoder); -lh1- has no blocks.
-  bool needs_block() const { return false; }
   bool start_block(BitReader&) { return true; }
+  uint32_t block_symbols() const { return UINT32_MAX; }
 
   // A literal/length symbol 0..313. Needs at least kLh1MaxDepth bits available.
-  int decode_symbol(BitReader& br) {
+  int decode_symbol(BitCursor& br) {
     Lh1Tree& t = st_.tree;
-    uint64_t w = br.window();
+    BitCursor::Word w = br.window();
     unsigned used = 0;
     int c = t.child[0];
     while (c > 0) {
-      c = t.child[c - static_cast<int>(w >> 63)];
+      c = t.child[c - static_cast<int>(w >> (BitCursor::kWordBits - 1))];
       w <<= 1;
       ++used;
     }
@@ -45,7 +46,8 @@ class Lh1Decoder {
   }
 
   // The position 0..4095. Needs at least 14 bits available.
-  int32_t decode_position(BitReader& br) {
+  template <class Refill>
+  int32_t decode_position(BitCursor& br, Refill&&) {
     int u = position_.decode<8>(br);
     int32_t low = static_cast<int32_t>(br.peek(6));
     br.drop(6);

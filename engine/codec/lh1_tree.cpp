@@ -34,7 +34,7 @@ void Lh1Tree::relink(int pos) {
 
 // Moves p to the front of its block (exchanging subtrees of equal frequency),
 // counts it and returns the next position up.
-int Lh1Tree::promote(int p) {
+__attribute__((always_inline)) inline int Lh1Tree::promote(int p) {
   uint16_t b = block[p];
   int q = leader[b];
   if (q != p) {

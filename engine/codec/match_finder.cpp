@@ -15,13 +15,13 @@ namespace ov {
 // Room behind the window for word-sized compares that look past a match's end.
 constexpr size_t kWindowSlack = 16;
 constexpr uint32_t kChainBudget = 256;  // 255 candidates per scan
+constexpr uint32_t kRebaseAt = uint32_t{1} << 30;
 
 bool MatchStorage::allocate(EncodeHost& host, int bits) {
   release();
   const size_t d = size_t{1} << bits;
   if (head_.allocate(host, kHashSize * sizeof(uint32_t), "allocate_memory:g_Encode_Lz_phdwHash") &&
-      prev_.allocate(host, d * sizeof(uint16_t), "allocate_memory:g_Encode_Lz_phdwPrev") &&
-      prev2_.allocate(host, d * sizeof(uint16_t), "allocate_memory:g_Encode_Lz_phdwPrev2") &&
+      links_.allocate(host, d * sizeof(ChainLinks), "allocate_memory:g_Encode_Lz_phdwPrev") &&
       window_.allocate(host, 2 * d + kLookAhead + kWindowSlack, "allocate_memory:g_Encode_Lz_pbtDicBuffer") &&
       too_flag_.allocate(host, kHashSize, "allocate_memory:g_Encode_Lz_pbtTooFlag")) {
     bits_ = bits;
@@ -33,8 +33,7 @@ bool MatchStorage::allocate(EncodeHost& host, int bits) {
 
 void MatchStorage::release() {
   head_.reset();
-  prev_.reset();
-  prev2_.reset();
+  links_.reset();
   window_.reset();
   too_flag_.reset();
   bits_ = 0;
@@ -54,22 +53,34 @@ inline uint32_t load32(const uint8_t* p) {
   return v;
 }
 
-inline uint64_t load64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
+// Machine words: two 32-bit compares beat a 64-bit one that the 32-bit
+// build can only count with a library call.
+using MatchWord = uintptr_t;
+
+inline MatchWord load_word(const uint8_t* p) {
+  MatchWord v;
+  std::memcpy(&v, p, sizeof v);
   return v;
+}
+
+inline unsigned trailing_zeros(MatchWord x) {
+  if constexpr (sizeof(MatchWord) == 8)
+    return static_cast<unsigned>(__builtin_ctzll(x));
+  else
+    return static_cast<unsigned>(__builtin_ctz(static_cast<uint32_t>(x)));
 }
 
 // Equal bytes at a and b, at most max.
 inline uint32_t count_equal(const uint8_t* a, const uint8_t* b, uint32_t max) {
+  constexpr uint32_t kW = sizeof(MatchWord);
   uint32_t n = 0;
-  while (n + 8 <= max) {
-    const uint64_t x = load64(a + n) ^ load64(b + n);
+  while (n + kW <= max) {
+    const MatchWord x = load_word(a + n) ^ load_word(b + n);
     if (x) {
-      n += static_cast<uint32_t>(__builtin_ctzll(x)) >> 3;
+      n += trailing_zeros(x) >> 3;
       return n < max ? n : max;
     }
-    n += 8;
+    n += kW;
   }
   while (n < max && a[n] == b[n]) ++n;
   return n;
@@ -82,8 +93,7 @@ class LzParser {
       : job_(job), host_(host), out_(out), bits_(bits) {
     win_ = st.window();
     head_ = st.head();
-    prev_ = st.prev();
-    prev2_ = st.prev2();
+    links_ = st.links();
     too_ = st.too_flag();
     dic_ = uint32_t{1} << st.dictionary_bits();
     mask_ = dic_ - 1;
@@ -115,12 +125,19 @@ class LzParser {
     std::memset(win_ + wsize_ - dic_ + got, 0, dic_ - got);
     remainder_ += got;
     pos_ -= dic_;
-    // Heads at or below the dictionary size go to 0 (positions stay below 2^31).
-    const int32_t d = static_cast<int32_t>(dic_);
-    for (uint32_t i = 0; i < kHashSize; ++i) {
-      int32_t v = static_cast<int32_t>(head_[i]) - d;
-      v &= ~(v >> 31);
-      head_[i] = static_cast<uint32_t>(v);
+    // Heads hold positions plus base_, so sliding only moves the base. A
+    // head at or below the dictionary size would have gone to 0 here; as it
+    // stands it lies at or below 0 after the move, which every use treats
+    // alike. Now and then the heads are brought back to base 0 (positions
+    // stay below 2^31).
+    base_ += dic_;
+    if (base_ >= kRebaseAt) {
+      for (uint32_t i = 0; i < kHashSize; ++i) {
+        int32_t v = static_cast<int32_t>(head_[i] - base_);
+        v &= ~(v >> 31);
+        head_[i] = static_cast<uint32_t>(v);
+      }
+      base_ = 0;
     }
     lowest_ = 0;
   }
@@ -136,28 +153,32 @@ class LzParser {
   // A chain link is kept as the distance back to the previous position with
   // the same hash, capped at the dictionary size (65,535 for 64 KiB): one
   // that far back can never be a candidate again, and sliding leaves links
-  // as they are. A second link skips to the position after that, so a walk
-  // along the chain waits for one load every two candidates.
+  // as they are. The link two steps on comes from the previous position's
+  // own, so a walk along the chain waits for one load every two candidates.
+  static __attribute__((always_inline)) void link(ChainLinks& to, const ChainLinks& from, uint32_t back,
+                                                  uint32_t cap) {
+    const uint32_t b = back < cap ? back : cap;
+    const uint32_t b2 = b + from.back[0];
+    ChainLinks n;
+    n.back[0] = static_cast<uint16_t>(b);
+    n.back[1] = static_cast<uint16_t>(b2 < cap ? b2 : cap);
+    to = n;
+  }
+
   __attribute__((always_inline)) void insert() {
-    const uint32_t cap = link_cap_;
-    const uint32_t older = head_[hash_];
-    const uint32_t back = pos_ - older;
-    const uint32_t back2 = back + prev_[older & mask_];
-    const uint32_t i = pos_ & mask_;
-    prev_[i] = static_cast<uint16_t>(back < cap ? back : cap);
-    prev2_[i] = static_cast<uint16_t>(back < cap && back2 < cap ? back2 : cap);
-    head_[hash_] = pos_;
+    const uint32_t older = head_[hash_] - base_;
+    link(links_[pos_ & mask_], links_[older & mask_], pos_ - older, link_cap_);
+    head_[hash_] = pos_ + base_;
   }
 
   // advance() and insert() n times, with the state in locals: the stores to
   // the tables would otherwise reload it after each one.
   void skip(uint32_t n) {
-    uint32_t pos = pos_, hash = hash_;
+    uint32_t pos = pos_, hash = hash_, base = base_;
     const uint32_t limit = wsize_ - max_match_, mask = mask_, cap = link_cap_;
     const uint8_t* const win = win_;
     uint32_t* const head = head_;
-    uint16_t* const prev = prev_;
-    uint16_t* const prev2 = prev2_;
+    ChainLinks* const links = links_;
     remainder_ -= n;
     consumed_ += n;
     for (; n > 0; --n) {
@@ -167,16 +188,13 @@ class LzParser {
         pos_ = pos;
         slide();
         pos = pos_;
+        base = base_;
         remainder_ -= n - 1;
       }
       hash = ((hash & 0x3FF) << 5) ^ win[pos + 2];
-      const uint32_t older = head[hash];
-      const uint32_t back = pos - older;
-      const uint32_t back2 = back + prev[older & mask];
-      const uint32_t i = pos & mask;
-      prev[i] = static_cast<uint16_t>(back < cap ? back : cap);
-      prev2[i] = static_cast<uint16_t>(back < cap && back2 < cap ? back2 : cap);
-      head[hash] = pos;
+      const uint32_t older = head[hash] - base;
+      link(links[pos & mask], links[older & mask], pos - older, cap);
+      head[hash] = pos + base;
     }
     pos_ = pos;
     hash_ = hash;
@@ -185,38 +203,48 @@ class LzParser {
   // One chain: candidates above bound, compared from c - off. A candidate
   // can only become the match when all bytes up to the current length
   // agree, so the four bytes ending there are checked first (the first three
-  // while the length is 2). true: a longest match ended the scan.
+  // while the length is 2); only then are its bytes counted, out of line, so
+  // that the walk keeps its few values in registers.
   struct Best {
-    uint32_t len, pos, at, keep, want;
+    uint32_t len, pos, at, care, want;
   };
-  __attribute__((always_inline)) bool try_candidate(const uint8_t* p, const uint8_t* s, uint32_t start, uint32_t max,
-                                                    Best& b) {
-    if (((load32(s + b.at) ^ b.want) & b.keep) != 0) return false;
-    const uint32_t n = count_equal(s, p, max);
+  // Counts a candidate's bytes; true when it reached max (the scan ends).
+  __attribute__((noinline)) bool count_candidate(Best& b, int32_t c, uint32_t off, uint32_t max) const {
+    const uint8_t* const p = win_ + pos_;
+    const uint32_t n = count_equal(win_ - off + c, p, max);
     if (n <= b.len) return false;
-    b.pos = start;
+    b.pos = static_cast<uint32_t>(c) - off;
     b.len = n;
     if (n == max) return true;
     b.at = n - 3;
-    b.keep = 0xFFFFFFFFu;
+    b.care = 0xFFFFFFFFu;
     b.want = load32(p + b.at);
     return false;
   }
 
   void scan(uint32_t key, uint32_t off, uint32_t max, uint32_t bound) {
-    const uint8_t* const p = win_ + pos_;
-    const uint8_t* const base = win_ - off;
-    const uint16_t* const prev = prev_;
-    const uint16_t* const prev2 = prev2_;
+    const ChainLinks* const links = links_;
     const uint32_t mask = mask_;
     Best b;
     b.len = match_len_;
     b.pos = match_pos_;
     b.at = b.len >= 3 ? b.len - 3 : 0;
-    b.keep = b.len >= 3 ? 0xFFFFFFFFu : 0x00FFFFFFu;
-    b.want = load32(p + b.at);
+    b.care = b.len >= 3 ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    b.want = load32(win_ + pos_ + b.at);
+    // The bytes a candidate c must have: load32(chk + c) under care.
+    const uint8_t* chk = win_ - off + b.at;
+    uint32_t want = b.want, care = b.care;
+    // 0: no longer match; 1: a longer one; 2: a longest one.
+    auto check = [&](int32_t c) __attribute__((always_inline)) {
+      if (((load32(chk + c) ^ want) & care) != 0) return 0;
+      if (count_candidate(b, c, off, max)) return 2;
+      chk = win_ - off + b.at;
+      want = b.want;
+      care = b.care;
+      return 1;
+    };
     // Positions stay below 2^31; a link can lead below 0.
-    int32_t c = static_cast<int32_t>(head_[key]);
+    int32_t c = static_cast<int32_t>(head_[key] - base_);
     const int32_t low = static_cast<int32_t>(bound);
     uint32_t budget = kChainBudget;
     uint8_t flag = 0;
@@ -225,16 +253,16 @@ class LzParser {
         flag = 1;
         break;
       }
-      const uint32_t i = static_cast<uint32_t>(c) & mask;
-      const int32_t c1 = c - static_cast<int32_t>(prev[i]);
-      const int32_t c2 = c - static_cast<int32_t>(prev2[i]);
-      if (try_candidate(p, base + c, static_cast<uint32_t>(c) - off, max, b)) return keep(b);
+      const ChainLinks l = links[static_cast<uint32_t>(c) & mask];
+      const int32_t c1 = c - static_cast<int32_t>(l.back[0]);
+      const int32_t c2 = c - static_cast<int32_t>(l.back[1]);
+      if (check(c) == 2) return keep(b);
       if (c1 <= low) break;
       if (--budget == 0) {
         flag = 1;
         break;
       }
-      if (try_candidate(p, base + c1, static_cast<uint32_t>(c1) - off, max, b)) return keep(b);
+      if (check(c1) == 2) return keep(b);
       c = c2;
     }
     too_[key] = flag;
@@ -278,11 +306,11 @@ class LzParser {
   BitWriter& bits_;
   uint8_t* win_;
   uint32_t* head_;
-  uint16_t* prev_;
-  uint16_t* prev2_;
+  ChainLinks* links_;
   uint8_t* too_;
   uint32_t dic_, mask_, link_cap_, wsize_, max_match_;
   uint32_t pos_ = 0, lowest_ = 0, remainder_ = 0, hash_ = 0;
+  uint32_t base_ = 0;  // added to the positions kept in the hash heads
   uint32_t match_len_ = 0, match_pos_ = 0;
   uint64_t to_read_ = 0, consumed_ = 0, step_ = 0;
   uint16_t crc_ = 0;
@@ -294,7 +322,7 @@ void LzParser<Out>::run() {
   std::memset(head_, 0, kHashSize * sizeof(uint32_t));
   std::memset(too_, 0, kHashSize);
   // An empty head (0) reads the links of slot 0 before any position wrote them.
-  prev_[0] = prev2_[0] = static_cast<uint16_t>(link_cap_);
+  for (uint16_t& v : links_[0].back) v = static_cast<uint16_t>(link_cap_);
   pos_ = dic_;
   lowest_ = dic_;
   remainder_ = fill(win_ + pos_, dic_ + kLookAhead);

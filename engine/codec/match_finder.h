@@ -22,6 +22,12 @@ namespace ov {
 inline constexpr uint32_t kHashSize = 32768;
 inline constexpr uint32_t kLookAhead = 512;
 
+// Distances from a position to the positions one and two steps further along
+// its hash chain, each capped at the dictionary size (65,535 for 64 KiB).
+struct ChainLinks {
+  uint16_t back[2];
+};
+
 // The match finder's storage for one dictionary size (allocate_memory).
 class MatchStorage {
  public:
@@ -36,13 +42,13 @@ class MatchStorage {
   int dictionary_bits() const { return bits_; }
 
   uint32_t* head() const { return head_.as<uint32_t>(); }
-  uint16_t* prev() const { return prev_.as<uint16_t>(); }    // distances back along each chain
-  uint16_t* prev2() const { return prev2_.as<uint16_t>(); }  // the same, two steps back
+  // Per position slot: the distances back along its chain, one and two steps.
+  ChainLinks* links() const { return links_.as<ChainLinks>(); }
   uint8_t* window() const { return window_.as<uint8_t>(); }
   uint8_t* too_flag() const { return too_flag_.as<uint8_t>(); }
 
  private:
-  HostBlock head_, prev_, prev2_, window_, too_flag_;
+  HostBlock head_, links_, window_, too_flag_;
   int bits_ = 0;
 };
 

@@ -33,6 +33,7 @@ class StaticHuffmanDecoder {
   static constexpr unsigned kMaxPositionSymbols = 20;
   static constexpr unsigned kLitLenPrimaryBits = 12;
   static constexpr unsigned kSmallPrimaryBits = 8;
+  static constexpr unsigned kSymbolBits = 16;  // bits a literal/length code may need
 
   // The decoder's tables; kept in the codec working storage.
   struct Storage {
@@ -48,30 +49,34 @@ class StaticHuffmanDecoder {
 
   void start_stream(BitReader& br);
 
-  // The decoding loop's calls, in order for each symbol: needs_block() and
-  // then start_block() when a block ends; decode_symbol(); after a symbol of
-  // 256 or more, decode_position(). Failures return false / -1 (see error()).
+  // The decoding loop's calls: start_block() before the first symbol and
+  // whenever block_symbols() symbols have been decoded since; for each
+  // symbol decode_symbol(), and after a symbol of 256 or more
+  // decode_position(). Failures return false / -1 (see error()).
 
-  bool needs_block() const { return block_left_ == 0; }
   // Reads a block header; leaves at least kRefillBits bits available.
   bool start_block(BitReader& br) { return read_block_header(br); }
+  // Symbols in the block just started (1..65,536).
+  uint32_t block_symbols() const { return block_left_; }
 
   // A literal/length symbol 0..509, or -1. Needs at least 16 bits available.
-  int decode_symbol(BitReader& br) {
-    --block_left_;
+  int decode_symbol(BitCursor& br) {
     int c = litlen_.decode<kLitLenPrimaryBits>(br);
     if (c < 0) fail("make_table");
     return c;
   }
 
-  // The position (distance - 1), or -1. Needs at least 34 bits available.
-  int32_t decode_position(BitReader& br) {
+  // The position (distance - 1), or -1. Needs at least 16 bits available;
+  // refill() makes kRefillBits available for the extra bits (up to 18).
+  template <class Refill>
+  int32_t decode_position(BitCursor& br, Refill&& refill) {
     int j = position_.decode<kSmallPrimaryBits>(br);
     if (j < 2) {
       if (j < 0) fail("make_table");
       return j;
     }
     unsigned extra = static_cast<unsigned>(j) - 1;
+    if (br.available() < extra) refill();
     int32_t p = static_cast<int32_t>((1u << extra) + br.peek(extra));
     br.drop(extra);
     return p;
@@ -92,7 +97,7 @@ class StaticHuffmanDecoder {
   HuffmanTable precode_;
   unsigned np_;
   unsigned pbit_;
-  uint32_t block_left_ = 0;
+  uint32_t block_left_ = 0;  // symbols of the current block
   uint32_t error_ = 0;
   const char* routine_ = nullptr;
 };

@@ -753,7 +753,7 @@ TEST(EncoderFreeze, SmallerDictionaryWhenStorageIsShort) {
   // Chain links of 2^16 and 2^15 entries are refused: a 16 KiB dictionary.
   const Packed p = pack(in, PackMethod::Lh7, u"f", [](EncodeJob&, MemoryHost& h, RewindSource&) {
     h.refuse_tag = "Prev";
-    h.refuse_above = (size_t{1} << 14) * 2;
+    h.refuse_above = (size_t{1} << 14) * sizeof(ChainLinks);
   });
   ASSERT_EQ(p.r.error, 0u);
   EXPECT_EQ(p.r.method, 7);
