@@ -409,12 +409,14 @@ bool MakeSelfExtracting(HWND mainWindow, const ArchiveView& view, const Operatio
                         std::wstring* shownArchive) {
   const ArchiverDriver* w = CurrentWriter();
   if (!w || !w->canMakeSfx) return false;
+  if (view.isNew || view.isEmpty) return false;
   OperationRun r = run;
-  if (w->sfxToDirectory && r.targetDirectory.empty() &&
-      !(r.withDialogs && ChooseTargetDirectory(mainWindow, view.archivePath, &r.snapshot, &r.targetDirectory)))
-    return false;
   OperationRequest::SfxOptions sfx = SfxFromSettings(sfxName);
   if (w->sfxNeedsDialog && r.withDialogs && !ChooseSfxType(mainWindow, &sfx)) return false;
+  if (w->sfxToDirectory && r.targetDirectory.empty() &&
+      !(r.withDialogs &&
+        ChooseTargetDirectory(mainWindow, view.archivePath, &r.snapshot, &r.targetDirectory, L"SFX Specify directory")))
+    return false;
   PrepareOperationState(L's', view, r);
   operationState().sfx = sfx;
   const bool ok = StartArchiveOperation(mainWindow);

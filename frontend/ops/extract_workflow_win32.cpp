@@ -71,17 +71,18 @@ bool PathsAccepted(HWND owner, const ArchiveView& view, const OperationRun& run,
                      L"Invalid path warning", MB_YESNO | MB_ICONEXCLAMATION | MB_TASKMODAL) == IDYES;
 }
 
-// A valid, full, existing target ending in '\'; false (after the warning) otherwise.
+// A valid, full target ending in '\'; false (after the warning) otherwise. A
+// missing one is made by the library (it reports when it cannot).
 bool ValidTarget(HWND owner, const OperationRun& run, std::wstring* target) {
   std::wstring normal;
-  if (target->empty() || !NormalizeTargetDirectory(FullPath(*target), settings().invalidPathCheck, &normal) ||
-      !IsDirectory(normal)) {
+  // The entry as given is judged; ".." may not climb above where it starts.
+  if (target->empty() || !NormalizeTargetDirectory(*target, settings().invalidPathCheck, &normal)) {
     if (run.withDialogs)
       MessageBoxW(owner, L"The specified directory is invalid.", L"Invalid directory warning",
                   MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
     return false;
   }
-  *target = WithSeparator(normal);
+  *target = WithSeparator(FullPath(normal.empty() ? L"." : normal));
   return true;
 }
 

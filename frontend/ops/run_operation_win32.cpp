@@ -317,8 +317,7 @@ bool ExecuteOperation(HWND mainWindow, OperationRequest r, bool withDialogs, Ope
       MessageBoxW(owner, L"Delete files?", L"Deleting comfirmation", MB_YESNO | MB_ICONQUESTION) != IDYES)
     return false;
   if (NeedsValidDirectory(r) &&
-      (!NormalizeTargetDirectory(r.targetDirectory, settings().invalidPathCheck, &r.targetDirectory) ||
-       !IsDirectory(r.targetDirectory))) {
+      !NormalizeTargetDirectory(r.targetDirectory, settings().invalidPathCheck, &r.targetDirectory)) {
     if (withDialogs)
       MessageBoxW(owner, L"The specified directory is invalid.", L"Invalid directory warning",
                   MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);

@@ -20,6 +20,7 @@ struct DirDialog {
   bool showingStart = true;
   OperationSnapshot* snapshot;
   bool previous;
+  const wchar_t* title;  // null: the template's
 };
 
 std::wstring ItemText(HWND dialog, int id) {
@@ -83,6 +84,7 @@ void Browse(HWND dialog) {
 }
 
 void OnInit(HWND dialog, DirDialog& d) {
+  if (d.title) SetWindowTextW(dialog, d.title);
   for (const std::wstring& h : targetDirectoryHistory())
     SendDlgItemMessageW(dialog, kComboId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(h.c_str()));
   SendDlgItemMessageW(dialog, kComboId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(d.start.c_str()));
@@ -142,7 +144,7 @@ bool OldStyleDirectory(HWND owner, const DirDialog& d, std::wstring* dir) {
   ofn.lpstrFile = file;
   ofn.nMaxFile = 1537;
   ofn.lpstrInitialDir = d.start.c_str();
-  ofn.lpstrTitle = L"Specify extracting directory";
+  ofn.lpstrTitle = d.title ? d.title : L"Specify extracting directory";
   ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
   if (!GetOpenFileNameW(&ofn)) return false;
   std::wstring chosen = file;
@@ -154,8 +156,9 @@ bool OldStyleDirectory(HWND owner, const DirDialog& d, std::wstring* dir) {
 }  // namespace
 
 bool ChooseTargetDirectory(HWND owner, const std::wstring& archivePath, OperationSnapshot* snapshot,
-                           std::wstring* target) {
+                           std::wstring* target, const wchar_t* title) {
   DirDialog d;
+  d.title = title;
   TargetDirectoryStart(archivePath, &d.start, &d.alternative);
   wchar_t full[1537];
   const DWORD n = GetFullPathNameW(archivePath.c_str(), 1537, full, nullptr);

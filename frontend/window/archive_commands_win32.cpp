@@ -97,6 +97,30 @@ void StartNewArchive(int slot) {
   FocusList();
 }
 
+// "Make &SFX": the self-extractor of the archive shown (into a directory, or
+// the archive turned into ".exe", which the list then shows).
+void OnMakeSfxCommand(HWND window, const CommandEntry&) {
+  if (!memberList().archiveOpen) return;
+  WriteBackEdits(window);
+  const ArchiveView view = ShownArchive();
+  std::wstring shown;
+  if (MakeSelfExtracting(window, view, RunForSelection(), L"", &shown) && shown != view.archivePath)
+    ShowArchive(shown, false);
+  FocusList();
+}
+
+// "conve&Rt": a self-extracting file becomes a plain archive beside it, which the list then shows.
+void OnConvertCommand(HWND window, const CommandEntry&) {
+  if (!memberList().archiveOpen) return;
+  WriteBackEdits(window);
+  const ArchiveView view = ShownArchive();
+  std::wstring converted;
+  if (ConvertArchive(window, view, RunForSelection(), &converted) && !converted.empty() &&
+      converted != view.archivePath)
+    ShowArchive(converted, false);
+  FocusList();
+}
+
 void OnCreateCommand(HWND, const CommandEntry&) { StartNewArchive(DefaultCreateSlot(settings().makeLzh)); }
 void OnCreateTypeCommand(HWND, const CommandEntry& entry) { StartNewArchive(entry.argument); }
 
@@ -242,6 +266,8 @@ void InstallArchiveCommands() {
   SetCommandHandler(CommandAction::kCreate, OnCreateCommand);
   SetCommandHandler(CommandAction::kCreateType, OnCreateTypeCommand);
   SetCommandHandler(CommandAction::kSave, OnSaveCommand);
+  SetCommandHandler(CommandAction::kMakeSfx, OnMakeSfxCommand);
+  SetCommandHandler(CommandAction::kConvert, OnConvertCommand);
   SetCommandHandler(CommandAction::kEdit, OnEditCommand);
   SetCommandHandler(CommandAction::kChooseProgram, OnChooseProgramCommand);
   SetCommandHandler(CommandAction::kSetOption, OnSetOptionCommand);

@@ -168,7 +168,7 @@ TEST_F(RunOperation, RefusalsAndInvalidDirectoriesDoNotCallTheLibrary) {
   EXPECT_FALSE(Run(s, &o));
   EXPECT_FALSE(o.ran);
   OperationState x = State(L'x');
-  x.targetDirectory = root_ + L"\\no such dir";
+  x.targetDirectory = root_ + L"\\...\\x";
   EXPECT_FALSE(Run(x, &o));
   EXPECT_FALSE(o.ran);
   // With dialogs the directory is reported.

@@ -24,6 +24,7 @@
 #include "frontend/window/list_window.h"
 #include "frontend/window/main_window.h"
 #include "frontend/window/member_list.h"
+#include "frontend/window/main_window_teardown.h"
 #include "frontend/window/member_lzh_fixture.h"
 #include "support/dialog_helpers.h"
 #include "support/engine_dll.h"
@@ -80,20 +81,7 @@ class MainWindowTest : public ovtest::DriverLayerTest {
     UpdateWindow(main_);
   }
   void TearDown() override {
-    for (CommandAction a : {CommandAction::kRun, CommandAction::kCompress, CommandAction::kCreate,
-                            CommandAction::kCreateType, CommandAction::kSave, CommandAction::kEdit,
-                            CommandAction::kChooseProgram, CommandAction::kSetOption, CommandAction::kSetReference,
-                            CommandAction::kFormatSettings})
-      orvel::SetCommandHandler(a, nullptr);
-    orvel::operationHooks() = {};
-    orvel::CloseArchiveList(false);
-    if (main_ && IsWindow(main_)) DestroyWindow(main_);
-    MSG quit;
-    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-    orvel::memberList().chain.Clear();
-    orvel::memberList().archivePath.clear();
-    orvel::recentLists().archives = {};
+    ovtest::TearDownMainWindow(main_);
     orvel::InstallEnglishTexts();
     orvel::SetWindowResources(nullptr);
     orvel::SetMainAccelerators(nullptr);
