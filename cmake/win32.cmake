@@ -155,7 +155,7 @@ target_link_libraries(ov_win32_tests PRIVATE version ole32 comctl32 comdlg32)
 file(GLOB OV_FRONTEND_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontend/window/*.cpp)
 target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_WINDOW_SOURCES} ${OV_FRONTEND_CORE_SOURCES}
                ${CMAKE_SOURCE_DIR}/frontend/shell/dialog_templates_win32.cpp
-               ${CMAKE_SOURCE_DIR}/resources/orvel_dialogs.rc)
+               ${CMAKE_SOURCE_DIR}/tests/support/test_dialogs.rc)
 
 # Test fixtures only, never shipped: stand-ins for the outside archiver
 # libraries, one source built under several names into
@@ -220,11 +220,7 @@ add_dependencies(ov_win32_tests record_start)
 file(GLOB OV_FRONTEND_OPS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontend/ops/*.cpp)
 target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_OPS_SOURCES}
                ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_layout.cpp
-               ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_win32.cpp
-               ${CMAKE_SOURCE_DIR}/resources/orvel_log_dialog.rc
-               ${CMAKE_SOURCE_DIR}/resources/orvel_ops_dialogs.rc
-               ${CMAKE_SOURCE_DIR}/resources/orvel_settings_dialogs.rc
-               ${CMAKE_SOURCE_DIR}/resources/orvel_program_dialogs.rc)
+               ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_win32.cpp)
 
 # Listing benchmark of the query interface: run under Wine by
 # bench/listing_compare.sh, never as a test.
@@ -247,6 +243,7 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/ovlzh32.rc PROPERTIES 
 file(GLOB OV_ORVEL_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/orvel_*.rc ${CMAKE_SOURCE_DIR}/resources/orvel*.bmp
      ${CMAKE_SOURCE_DIR}/resources/orvel*.cur ${CMAKE_SOURCE_DIR}/resources/orvel.ico)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/orvel.rc PROPERTIES OBJECT_DEPENDS "${OV_ORVEL_RC_PARTS}")
+set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/test_dialogs.rc PROPERTIES OBJECT_DEPENDS "${OV_ORVEL_RC_PARTS}")
 
 # ---- Orvel's window layer without the member list: for the paint benchmark ----
 set(OV_FRONTEND_WINDOW_TEST_SOURCES

@@ -289,7 +289,7 @@ OperationRequest RequestFromState(const OperationState& s, bool withDialogs) {
   r.moving = s.moving;
   r.freshening = s.freshening;
   r.recursive = s.recursive;
-  r.forceR1Mode = settings().forceR1Mode != 0;
+  r.forceR1Mode = s.forceR1Mode;
   r.sfxWhileAdding = s.sfxWhileAdding;
   r.convertSource = s.convertSource;
   r.sfx = s.sfx;

@@ -79,9 +79,15 @@ void OnOpenCommand(HWND window, const CommandEntry&) {
   FocusList();
 }
 
+// "Compress": the chooser's boxes are the run's choices.
 void OnCompressCommand(HWND window, const CommandEntry&) {
   std::vector<std::wstring> paths;
-  if (ChooseFilesToAdd(window, &paths) && !paths.empty()) AddPathsToShownArchive(window, paths, false);
+  const ArchiverDriver* d = driverState().currentDriver;
+  const ArchiverDriver* writer = d && d->writerTwin ? d->writerTwin : d;
+  OperationSnapshot snapshot = TakeSnapshot(settings());
+  AddChoices choices;
+  if (ChooseFilesToAdd(window, writer, &snapshot, &choices, &paths) && !paths.empty())
+    AddPathsToShownArchive(window, paths, false, &snapshot, &choices);
   FocusList();
 }
 
@@ -242,11 +248,13 @@ bool LeaveShownArchive(HWND window) {
   return true;
 }
 
-bool AddPathsToShownArchive(HWND window, const std::vector<std::wstring>& paths, bool dropped) {
+bool AddPathsToShownArchive(HWND window, const std::vector<std::wstring>& paths, bool dropped,
+                            const OperationSnapshot* snapshot, const AddChoices* chosen) {
   const std::vector<AddSource> sources = AddSourcesFromPaths(paths);
   OperationRun run = RunForSelection();
   run.members.clear();
-  AddChoices choices;
+  if (snapshot) run.snapshot = *snapshot;
+  AddChoices choices = chosen ? *chosen : AddChoices{};
   ArchiveView target;
   if (!ChooseAddTarget(window, ShownArchive(), memberList().archiveOpen, false,
                        dropped ? sources : std::vector<AddSource>{}, &run.snapshot, &choices, &target))
