@@ -163,6 +163,11 @@ TEST(CommandLineBuilder, AddingNamesTheGroupsInTheListAndCarriesTheCompressionSw
   q.snapshot.addDirInfo = q.recursive = q.snapshot.makeLhd = true;
   b = BuildCommandLine(q);
   EXPECT_NE(b.commandLine.find(L" -x1 -r2 -a2 \"C:\\arc"), std::wstring::npos) << b.commandLine;
+  // "Use r&1 switch": recursion through slot 10 instead, without the empty-folder switch.
+  q.forceR1Mode = true;
+  b = BuildCommandLine(q);
+  EXPECT_NE(b.commandLine.find(L" -x1 -r1 \"C:\\arc"), std::wstring::npos) << b.commandLine;
+  q.forceR1Mode = false;
   // The same on a new archive is permitted, nothing else is.
   q.archiveIsEmpty = true;
   EXPECT_EQ(BuildCommandLine(q).refusal, Refusal::kNone);

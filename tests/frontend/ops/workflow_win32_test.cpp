@@ -5,6 +5,7 @@
 // questions and refusals. With OV_WORKFLOW_DIR set, the final archive and the
 // tree it must hold are kept there for tests/frontend/ops/check_workflow.sh.
 #include <windows.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -339,6 +340,42 @@ TEST_F(Workflow, DragOutAndQuickExtraction) {
   ASSERT_TRUE(QuickExtractMember(nullptr, view, L"tree/sub/d.txt", root_ + L"\\pics"));
   EXPECT_EQ(dir_.read(L"pics\\d.txt"), "delta");
   EXPECT_FALSE(Exists(root_ + L"\\pics\\a.txt"));
+  EXPECT_TRUE(catcher.boxes.empty());
+}
+
+// The access list of a file as text ("" when the system keeps none).
+std::wstring AccessList(const std::wstring& path) {
+  DWORD need = 0;
+  GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &need);
+  if (need == 0) return L"";
+  std::vector<BYTE> sd(need);
+  if (!GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, sd.data(), need, &need)) return L"";
+  LPWSTR text = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(sd.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                            &text, nullptr))
+    return L"";
+  std::wstring out = text;
+  LocalFree(text);
+  return out;
+}
+
+// A save that moves the archive within its drive gives it what a new file in
+// the target folder gets, not the access list it had where it was made.
+TEST_F(Workflow, SavingWithinTheDriveGivesTheTargetFoldersPermissions) {
+  MessageBoxCatcher catcher;
+  ArchiveView view = Create(root_ + L"\\new");
+  PSECURITY_DESCRIPTOR own = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &own, nullptr));
+  ASSERT_TRUE(SetFileSecurityW(view.archivePath.c_str(), DACL_SECURITY_INFORMATION, own));
+  LocalFree(own);
+  const std::wstring before = AccessList(view.archivePath);
+  dir_.write(L"saved\\probe.bin", "");
+  const std::wstring fresh = AccessList(root_ + L"\\saved\\probe.bin");
+  if (before.empty() || before == fresh) GTEST_SKIP() << "the file system keeps no distinct access lists here";
+  const std::string bytes = dir_.read(L"new\\NEWARC.LZH");
+  ASSERT_EQ(SaveArchive(nullptr, 1, &view, root_ + L"\\saved\\moved.lzh", false), 1);
+  EXPECT_TRUE(dir_.read(L"saved\\moved.LZH") == bytes);
+  EXPECT_EQ(AccessList(view.archivePath), fresh) << ovtest::Utf8(before);
   EXPECT_TRUE(catcher.boxes.empty());
 }
 
