@@ -58,7 +58,7 @@ target_link_libraries(ov_win32_tests PRIVATE gtest user32 gdi32 advapi32 shell32
 add_dependencies(ov_win32_tests ovlzh32 ovlzh32_faulthook orvel)
 gtest_discover_tests(ov_win32_tests DISCOVERY_TIMEOUT 120
                      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                     TEST_FILTER "-PackInterop.*:OrvelRun.*:WallpaperTest.*:*Japanese*:Workflow.CreateListExtractDeleteRenameTestSave:Output/SmallVolume.*"
+                     TEST_FILTER "-PackInterop.*:OrvelRun.*:WallpaperTest.*:*Japanese*:Workflow.CreateListExtractDeleteRenameTestSave:ArchiveWindow.EndToEndFromTheWindowWithTheOwnLibrary:Output/SmallVolume.*"
                      PROPERTIES LABELS win32 TIMEOUT 120)
 # Tests named for Japanese texts run in the prefix whose dialog font has
 # Japanese glyphs (scripts/wine-run picks it), so that their pictures show
@@ -108,6 +108,16 @@ set_tests_properties(workflow.write PROPERTIES LABELS win32 TIMEOUT 120 FIXTURES
 add_test(NAME workflow.check
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/frontend/ops/check_workflow.sh ${CMAKE_BINARY_DIR}/workflow)
 set_tests_properties(workflow.check PROPERTIES LABELS interop TIMEOUT 60 FIXTURES_REQUIRED ov_workflow
+                     SKIP_RETURN_CODE 77)
+# The same run driven through the main window.
+add_test(NAME workflow_window.write
+         COMMAND ov_win32_tests --gtest_filter=ArchiveWindow.EndToEndFromTheWindowWithTheOwnLibrary
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(workflow_window.write PROPERTIES LABELS win32 TIMEOUT 120 FIXTURES_SETUP ov_workflow_window
+                     ENVIRONMENT "OV_WORKFLOW_DIR=${CMAKE_BINARY_DIR}/workflow-window")
+add_test(NAME workflow_window.check
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/frontend/ops/check_workflow.sh ${CMAKE_BINARY_DIR}/workflow-window)
+set_tests_properties(workflow_window.check PROPERTIES LABELS interop TIMEOUT 60 FIXTURES_REQUIRED ov_workflow_window
                      SKIP_RETURN_CODE 77)
 # The same for a member above 4 GiB: long and 13 GB of disk, so only with
 # -DOV_SLOW_TESTS=ON, then `ctest -L slow`.

@@ -4,14 +4,19 @@
 // state with OVLZH32.
 #include <windows.h>
 
+#include <commdlg.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "frontend/drivers/driver_fixture.h"
 #include "frontend/ops/add_workflow.h"
+#include "frontend/ops/extract_workflow.h"
 #include "frontend/ops/run_operation.h"
 #include "frontend/shell/interface_texts.h"
 #include "frontend/shell/platform_info.h"
@@ -19,9 +24,10 @@
 #include "frontend/window/archive_commands.h"
 #include "frontend/window/main_window.h"
 #include "frontend/window/member_list.h"
-#include "frontend/window/main_window_teardown.h"
+#include "frontend/window/main_window_helpers.h"
 #include "support/engine_dll.h"
 #include "support/gui.h"
+#include "support/lzh_fixtures.h"
 
 namespace {
 
@@ -243,6 +249,123 @@ TEST_F(ArchiveWindow, ConvertRunsYOrJoinsASelfExtractorIntoAPlainArchive) {
   ASSERT_NE(target, std::string::npos) << j;
   EXPECT_GT(source, target) << j;
   EXPECT_EQ(dir_.read(L"setup.exe"), "xx-lh5-fake archive");
+}
+
+// A user's run against OVLZH32, every step a menu command or a drop on the
+// window and every dialog answered here: a new LZH archive, a folder tree
+// dropped into it, the list, the extraction into the archive-named
+// directory, two members deleted, one renamed, the test, the save under
+// another name. With OV_WORKFLOW_DIR set, the saved archive and the tree it
+// must hold are kept there for lhasa (tests/frontend/ops/check_workflow.sh).
+struct UserRun {
+  std::wstring rename, saveAs;
+  std::vector<std::wstring> seen;
+};
+
+int AnswerUser(HWND box, const MessageBoxCatcher::Box& b, void* context) {
+  auto* u = static_cast<UserRun*>(context);
+  u->seen.push_back(b.caption);
+  if (b.caption == L"Saving archives.") {
+    if (HWND child = FindWindowExW(box, nullptr, L"#32770", nullptr)) SetDlgItemTextW(child, 1151, u->saveAs.c_str());
+    return IDOK;
+  }
+  if (!u->rename.empty() && GetDlgItem(box, 101) && b.caption == L"Change file name") {
+    // The library's own name dialog of the rename: its edit holds the member path.
+    SetDlgItemTextW(box, 101, u->rename.c_str());
+    return IDOK;
+  }
+  // The reports (the rename's is "File view"), and the format of the new archive (LZH chosen).
+  if (b.caption.find(L"report") != std::wstring::npos || b.caption == L"File view" ||
+      b.caption == L"Create new archive")
+    return IDOK;
+  return IDYES;
+}
+
+
+TEST_F(ArchiveWindow, EndToEndFromTheWindowWithTheOwnLibrary) {
+  const std::vector<std::pair<std::wstring, std::string>> files = {{L"tree\\a.txt", "alpha\r\n"},
+                                                                   {L"tree\\sub\\b.bin", ovtest::PartlyPackable(70000, 7)},
+                                                                   {L"tree\\sub\\deep\\c.txt", std::string(3000, 'c')},
+                                                                   {L"tree\\sub\\d.txt", "delta"}};
+  for (const wchar_t* d : {L"tree", L"tree\\sub", L"tree\\sub\\deep", L"out", L"saved"})
+    CreateDirectoryW(dir_.file(d).c_str(), nullptr);
+  for (const auto& [name, bytes] : files) dir_.write(name, bytes);
+  orvel::OrvelSettings& st = orvel::settings();
+  st.useDefaultDir = 1;
+  wcscpy(st.defaultDir, dir_.file(L"out").c_str());
+  st.makeArcNameDir = 0x10;  // "&Create" the directory named after the archive
+  Open();
+  MessageBoxCatcher catcher;
+  UserRun user;
+  catcher.context = &user;
+  catcher.pick = AnswerUser;
+
+  // A new LZH archive ("Create with selecting &Type", "&LzhFile"), then the tree dropped on it.
+  Command(121);
+  const std::wstring created = orvel::memberList().archivePath;
+  EXPECT_EQ(created, work_.path() + L"\\NEWARC.LZH");
+  SendMessageW(main_, WM_DROPFILES, reinterpret_cast<WPARAM>(ovtest::DropBlock(dir_.file(L"tree"))), 0);
+  std::vector<std::wstring> listed = ovtest::ListNames();
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::wstring>{L"tree/a.txt", L"tree/sub/b.bin", L"tree/sub/d.txt",
+                                               L"tree/sub/deep/c.txt"}));
+  ASSERT_NE(GetFileAttributesW(created.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // Extract everything into the directory named after the archive; compared byte for byte.
+  Command(203);
+  for (const auto& [name, bytes] : files) EXPECT_TRUE(dir_.read(L"out\\NEWARC\\" + name) == bytes) << ovtest::Utf8(name);
+
+  // Two members deleted, one renamed; the list follows.
+  auto select = [](const std::vector<std::wstring>& names) {
+    HWND box = orvel::ListBox();
+    SendMessageW(box, LB_SETSEL, FALSE, -1);
+    const std::vector<std::wstring> lines = ovtest::ListNames();
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (std::find(names.begin(), names.end(), lines[i]) != names.end())
+        SendMessageW(box, LB_SETSEL, TRUE, static_cast<LPARAM>(i));
+    orvel::RefreshMenuStates();
+  };
+  select({L"tree/a.txt", L"tree/sub/deep/c.txt"});
+  Command(205);
+  listed = ovtest::ListNames();
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::wstring>{L"tree/sub/b.bin", L"tree/sub/d.txt"}));
+  user.rename = L"tree/sub/renamed.txt";
+  select({L"tree/sub/d.txt"});
+  Command(209);
+  user.rename.clear();
+  listed = ovtest::ListNames();
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::wstring>{L"tree/sub/b.bin", L"tree/sub/renamed.txt"}));
+
+  // The test, then "&Save archives...": the list shows the saved archive.
+  const size_t before = catcher.boxes.size();
+  Command(212);
+  ASSERT_GT(catcher.boxes.size(), before);
+  EXPECT_EQ(user.seen[user.seen.size() - 3], L"Change file name");
+  EXPECT_EQ(catcher.boxes[before].caption, L"Processing report");
+  EXPECT_EQ(catcher.boxes[before].text.find(L"## DLL return code"), std::wstring::npos);
+  user.saveAs = dir_.file(L"saved\\backup.lzh");
+  Command(104);
+  EXPECT_EQ(orvel::memberList().archivePath, dir_.file(L"saved\\backup.LZH"));
+  EXPECT_EQ(GetFileAttributesW(created.c_str()), INVALID_FILE_ATTRIBUTES);
+  listed = ovtest::ListNames();
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::wstring>{L"tree/sub/b.bin", L"tree/sub/renamed.txt"}));
+  UpdateWindow(main_);
+  EXPECT_TRUE(ovtest::KeepWindowPicture(main_, L"orvel-main-after-workflow"));
+  // Convert is not offered by this library.
+  EXPECT_TRUE(Grayed(menu_, kConvert));
+
+  if (const char* keep = std::getenv("OV_WORKFLOW_DIR")) {
+    std::wstring out(keep, keep + strlen(keep));
+    CreateDirectoryW(out.c_str(), nullptr);
+    CopyFileW(orvel::memberList().archivePath.c_str(), (out + L"\\saved.lzh").c_str(), FALSE);
+    // The folders were dropped, so their entries stay: deep/ without its file.
+    orvel::CreateDirectoryLevels(out + L"\\expected\\tree\\sub\\deep");
+    CopyFileW(dir_.file(L"tree\\sub\\b.bin").c_str(), (out + L"\\expected\\tree\\sub\\b.bin").c_str(), FALSE);
+    CopyFileW(dir_.file(L"tree\\sub\\d.txt").c_str(), (out + L"\\expected\\tree\\sub\\renamed.txt").c_str(), FALSE);
+  }
 }
 
 // "Make &SFX" while adding: the type dialog, then the archive shown takes

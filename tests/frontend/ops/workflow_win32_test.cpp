@@ -21,6 +21,7 @@
 #include "frontend/ops/run_operation.h"
 #include "support/engine_dll.h"
 #include "support/gui.h"
+#include "support/lzh_fixtures.h"
 
 namespace orvel {
 namespace {
@@ -29,14 +30,6 @@ using ovtest::MessageBoxCatcher;
 
 bool Exists(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::string Pseudo(size_t n, unsigned seed) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = static_cast<char>((seed >> 16) & (i % 3 ? 0x0F : 0xFF));
-  }
-  return s;
-}
 
 // The report dialog of this thread: its text is kept, then it is closed.
 std::wstring g_report;
@@ -57,7 +50,7 @@ class Workflow : public ovtest::DriverLayerTest {
          {L"\\tree", L"\\tree\\sub", L"\\tree\\sub\\deep", L"\\work", L"\\out", L"\\new", L"\\saved"})
       CreateDirectoryW((root_ + sub).c_str(), nullptr);
     files_ = {{L"tree\\a.txt", "alpha\r\n"},
-              {L"tree\\sub\\b.bin", Pseudo(70000, 7)},
+              {L"tree\\sub\\b.bin", ovtest::PartlyPackable(70000, 7)},
               {L"tree\\sub\\deep\\c.txt", std::string(3000, 'c')},
               {L"tree\\sub\\d.txt", "delta"}};
     for (const auto& [name, bytes] : files_) dir_.write(name, bytes);
