@@ -186,7 +186,10 @@ TEST_F(ArchiveWindow, MakeSfxAsksTheTypeThenTheDirectoryAndSendsTheSLine) {
 
   // Kind 2 for Windows 3.1 with both name conversions; no name, no "gr".
   orvel::settings().changeCapital = orvel::settings().changeAllFile = 1;
-  answers = Answers{2, L"", dir_.file(L"sfx")};
+  answers = Answers{};
+  answers.sfxKind = 2;
+  answers.sfxName.clear();
+  answers.target = dir_.file(L"sfx");
   Command(kMakeSfx);
   const std::string kind2 = FakeCommand();
   EXPECT_NE(kind2.find(" -jwe1 -i0 -gu "), std::string::npos) << kind2;
