@@ -225,7 +225,7 @@ bool ChooseArchiveFile(HWND owner, const std::vector<AddSource>& dropped, std::w
   ofn.lpstrFile = file;
   ofn.nMaxFile = 1537;
   ofn.lpstrInitialDir = dir.c_str();
-  ofn.lpstrTitle = L"Specify archives for adding files.";
+  ofn.lpstrTitle = texts().specifyArchiveForAdding;
   ofn.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
   if (!GetOpenFileNameW(&ofn)) return false;
   *name = CompletedArchiveName(file);
@@ -369,7 +369,7 @@ bool ChooseFilesToAdd(HWND owner, const ArchiverDriver* writer, OperationSnapsho
   ofn.lpstrFile = buffer.data();
   ofn.nMaxFile = static_cast<DWORD>(buffer.size());
   ofn.lpstrInitialDir = startDir.c_str();
-  ofn.lpstrTitle = L"Specify adding files";
+  ofn.lpstrTitle = texts().specifyAddingFiles;
   ofn.Flags = OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_ENABLETEMPLATE |
               OFN_ENABLEHOOK | (oldStyle ? 0 : OFN_EXPLORER);
   ofn.lpTemplateName = oldStyle ? texts().getadd : texts().getadd2;

@@ -24,7 +24,6 @@ extern "C" UINT_PTR CALLBACK OpenNameHookProc(HWND child, UINT message, WPARAM w
 namespace orvel {
 namespace {
 
-constexpr wchar_t kErrorCaption[] = L"Orvel Error Report";
 
 bool Exists(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 bool IsDirectory(const std::wstring& p) {
@@ -32,7 +31,7 @@ bool IsDirectory(const std::wstring& p) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 void ErrorBox(HWND owner, const std::wstring& text, UINT icon) {
-  MessageBoxW(owner, text.c_str(), kErrorCaption, MB_OK | icon | MB_TASKMODAL);
+  MessageBoxW(owner, text.c_str(), texts().errorCaption, MB_OK | icon | MB_TASKMODAL);
 }
 std::wstring FileNameOf(const std::wstring& p) {
   const size_t cut = p.find_last_of(L"\\/:");
@@ -133,7 +132,7 @@ bool CopyWithTimes(HWND owner, const std::wstring& from, const std::wstring& to)
   if (GetDiskFreeSpaceExW(DirectoryOf(to).c_str(), &freeBytes, nullptr, nullptr) &&
       freeBytes.QuadPart <= static_cast<ULONGLONG>(size.QuadPart)) {
     CloseHandle(in);
-    ErrorBox(owner, L"Not enough disk space.", MB_ICONEXCLAMATION);
+    ErrorBox(owner, texts().notEnoughDiskSpace, MB_ICONEXCLAMATION);
     return false;
   }
   HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
@@ -313,7 +312,7 @@ bool ChooseSaveName(HWND owner, const ArchiveView& view, std::wstring* chosen, b
   ofn.lpstrFile = file;
   ofn.nMaxFile = 1537;
   ofn.lpstrInitialDir = dir.c_str();
-  ofn.lpstrTitle = L"Saving archives.";
+  ofn.lpstrTitle = texts().savingArchivesTitle;
   ofn.lpstrDefExt = ext.c_str();
   ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
   BOOL ok;
@@ -395,7 +394,7 @@ std::wstring NewArchiveName(const std::wstring& directory, int slot, const std::
   if (dir.empty()) dir = ReadSettingString(kSectionSettings, L"NewArchiveDir", L"", kNewArchiveDirChars);
   if (dir.empty()) dir = snapshot && !snapshot->workDir.empty() ? snapshot->workDir : settings().workDir;
   if (!dir.empty() && dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
-  std::wstring base = L"NEWARC";
+  std::wstring base = texts().newArchiveName;
   if ((settings().viewArcDirMode & 2) && !firstDropped.empty()) {
     std::wstring name = FileNameOf(firstDropped);
     const size_t dot = name.rfind(L'.');
@@ -449,7 +448,7 @@ bool AddFiles(HWND mainWindow, const ArchiveView& view, const std::vector<AddSou
 int SaveArchive(HWND owner, int mode, ArchiveView* view, const std::wstring& chosenName, bool multiVolume) {
   if (mode == 0) {
     if (!Exists(view->archivePath)) return 2;
-    const int answer = MessageBoxW(owner, L"Do not save new archives.\r\nSave archives?", L"Saving confirmation",
+    const int answer = MessageBoxW(owner, texts().saveNewArchiveQuestion, texts().savingConfirmation,
                                    MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) return 0;
     if (answer == IDNO) {
@@ -462,10 +461,10 @@ int SaveArchive(HWND owner, int mode, ArchiveView* view, const std::wstring& cho
   if (chosen.empty() && !ChooseSaveName(owner, *view, &chosen, &multiVolume)) return 0;
   chosen = ExtensionInCase(chosen);
   if (!Exists(view->archivePath) || lstrcmpiW(chosen.c_str(), view->archivePath.c_str()) == 0) return 0;
-  if (operationHooks().showStatus) operationHooks().showStatus(L"Saving archives...");
+  if (operationHooks().showStatus) operationHooks().showStatus(texts().savingArchives);
   const DWORD attributes = GetFileAttributesW(chosen.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    ErrorBox(owner, L"Found write protected file.", MB_ICONEXCLAMATION);
+    ErrorBox(owner, texts().writeProtectedFile, MB_ICONEXCLAMATION);
     return 0;
   }
   const bool move = mode != 2;
@@ -474,7 +473,7 @@ int SaveArchive(HWND owner, int mode, ArchiveView* view, const std::wstring& cho
   const bool ok = multiVolume && d && d->supportsVolumes ? SaveVolumes(owner, *view, chosen, move, &shown)
                                                          : Transfer(owner, view->archivePath, chosen, move);
   if (!ok) {
-    ErrorBox(owner, L"Could not save archives.\r\n  [" + FileNameOf(view->archivePath) + L"]", MB_ICONSTOP);
+    ErrorBox(owner, FormatText(texts().cannotSaveArchives, FileNameOf(view->archivePath).c_str()), MB_ICONSTOP);
     return 0;
   }
   view->archivePath = shown;
@@ -512,7 +511,7 @@ bool MakeSelfExtracting(HWND mainWindow, const ArchiveView& view, const Operatio
   if (w->sfxNeedsDialog && r.withDialogs && !ChooseSfxType(mainWindow, &sfx)) return false;
   if (w->sfxToDirectory && r.targetDirectory.empty() &&
       !(r.withDialogs &&
-        ChooseTargetDirectory(mainWindow, view.archivePath, &r.snapshot, &r.targetDirectory, L"SFX Specify directory")))
+        ChooseTargetDirectory(mainWindow, view.archivePath, &r.snapshot, &r.targetDirectory, texts().sfxDirectoryTitle)))
     return false;
   PrepareOperationState(L's', view, r);
   operationState().sfx = sfx;
@@ -525,7 +524,8 @@ bool ConvertArchive(HWND mainWindow, const ArchiveView& view, const OperationRun
   const ArchiverDriver* w = CurrentWriter();
   if (!w || !w->canConvert) return false;
   if (run.withDialogs &&
-      MessageBoxW(mainWindow, L"Convert archives?", L"Converting Confirmation", MB_YESNO | MB_ICONQUESTION) != IDYES)
+      MessageBoxW(mainWindow, texts().convertArchivesQuestion, texts().convertingConfirmation, MB_YESNO | MB_ICONQUESTION) !=
+          IDYES)
     return false;
   const int guess = GuessArchiveType(view.archivePath.c_str());
   const bool exe =
@@ -536,9 +536,9 @@ bool ConvertArchive(HWND mainWindow, const ArchiveView& view, const OperationRun
   }
   const std::wstring target = SetArchiveExtension(view.archivePath, kSlotLzh, &run.snapshot);
   if (Exists(target)) {
-    const std::wstring text = L"[" + target + L"]\r\nThe archive file will be deleted.  Proceed?";
+    const std::wstring text = FormatText(texts().archiveWillBeDeleted, target.c_str());
     if (!run.withDialogs ||
-        MessageBoxW(mainWindow, text.c_str(), L"Delete Archive file", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        MessageBoxW(mainWindow, text.c_str(), texts().deleteArchiveFile, MB_YESNO | MB_ICONQUESTION) != IDYES)
       return false;
     if (!DeleteFileW(target.c_str())) return false;
   }
@@ -551,8 +551,8 @@ bool ConvertArchive(HWND mainWindow, const ArchiveView& view, const OperationRun
 }
 
 bool AskAddNonArchive(HWND owner, const std::wstring& path) {
-  const std::wstring text = L"\"" + FileNameOf(path) + L"\" is not archives.\r\nadd the file?";
-  return MessageBoxW(owner, text.c_str(), L"Orvel Adding comfirmation", MB_YESNO | MB_ICONQUESTION) == IDYES;
+  const std::wstring text = FormatText(texts().notArchiveAddQuestion, FileNameOf(path).c_str());
+  return MessageBoxW(owner, text.c_str(), texts().addingConfirmationCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool RunDirectMode(HWND mainWindow, const DirectOptions& o, ArchiveView* view) {

@@ -40,7 +40,7 @@ void ShowValue(HWND dialog, DirDialog& d) {
   // The button names the directory it switches to.
   const std::wstring& other = d.showingStart ? d.alternative : d.start;
   SetDlgItemTextW(dialog, kToggleId,
-                  other == d.archiveDirectory ? L"Archive's Directory(&U)" : L"Default Directory(&U)");
+                  other == d.archiveDirectory ? texts().archiveDirectoryButton : texts().defaultDirectoryButton);
 }
 
 // The entry as a full directory ending in '\'; false keeps the dialog open.
@@ -52,8 +52,8 @@ bool AcceptEntry(HWND dialog, std::wstring entry, std::wstring* out) {
   std::wstring dir = full;
   const DWORD a = GetFileAttributesW(dir.c_str());
   if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
-    const std::wstring text = L"  [" + dir + L"]\r\nWrong directory.\r\nCreate directory?";
-    if (MessageBoxW(dialog, text.c_str(), L"Orvel Error Report", MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    const std::wstring text = FormatText(texts().createDirectoryQuestion, dir.c_str());
+    if (MessageBoxW(dialog, text.c_str(), texts().errorCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
     if (!CreateDirectoryLevels(dir)) return false;
   }
   if (dir.back() != L'\\') dir += L'\\';
@@ -77,7 +77,7 @@ void Browse(HWND dialog) {
   wchar_t name[MAX_PATH] = {};
   bi.hwndOwner = dialog;
   bi.pszDisplayName = name;
-  bi.lpszTitle = L"extracting directory";
+  bi.lpszTitle = texts().extractingDirectory;
   bi.ulFlags = BIF_RETURNONLYFSDIRS;
   if (LPITEMIDLIST item = SHBrowseForFolderW(&bi)) {
     wchar_t path[MAX_PATH];
@@ -87,7 +87,7 @@ void Browse(HWND dialog) {
 }
 
 void OnInit(HWND dialog, DirDialog& d) {
-  if (d.title) SetWindowTextW(dialog, d.title);
+  SetWindowTextW(dialog, d.title ? d.title : texts().extractDirectoryTitle);
   for (const std::wstring& h : targetDirectoryHistory())
     SendDlgItemMessageW(dialog, kComboId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(h.c_str()));
   SendDlgItemMessageW(dialog, kComboId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(d.start.c_str()));
@@ -173,7 +173,7 @@ bool OldStyleDirectory(HWND owner, const DirDialog& d, std::wstring* dir) {
   ofn.lpstrFile = file;
   ofn.nMaxFile = 1537;
   ofn.lpstrInitialDir = d.start.c_str();
-  ofn.lpstrTitle = d.title ? d.title : L"Specify extracting directory";
+  ofn.lpstrTitle = d.title ? d.title : texts().extractDirectoryTitle;
   ofn.Flags = OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLETEMPLATE | OFN_ENABLEHOOK;
   ofn.lpTemplateName = texts().getdir;
   ofn.lpfnHook = GetDirDlgProc;

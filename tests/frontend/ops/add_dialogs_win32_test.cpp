@@ -151,7 +151,7 @@ TEST_F(AddDialogs, OldStyleTargetDirectoryIsWhereTheDialogWasConfirmed) {
   ASSERT_TRUE(ChooseTargetDirectory(nullptr, dir.path() + L"\\a.lzh", &snap, &target));
   EXPECT_EQ(target, dir.path() + L"\\");
   ASSERT_EQ(catcher.boxes.size(), 1u);
-  EXPECT_EQ(catcher.boxes[0].caption, L"Specify extracting directory");
+  EXPECT_EQ(catcher.boxes[0].caption, L"Orvel Specify extracting directory");
 }
 
 TEST_F(AddDialogs, PathQuestionPictures) {

@@ -88,7 +88,7 @@ TEST_F(FileDialogs, OldStyleTargetDirectoryOffersTheHistory) {
   std::wstring target;
   ASSERT_TRUE(ChooseTargetDirectory(nullptr, dir_.file(L"a.lzh"), &snap, &target));
   ASSERT_EQ(catcher.boxes.size(), 1u);
-  EXPECT_EQ(catcher.boxes[0].caption, L"Specify extracting directory");
+  EXPECT_EQ(catcher.boxes[0].caption, L"Orvel Specify extracting directory");
   EXPECT_EQ(seen.items, (std::vector<std::wstring>{dir_.file(L"earlier") + L"\\", dir_.path() + L"\\"}));
   EXPECT_EQ(target, dir_.file(L"earlier") + L"\\");
   EXPECT_EQ(std::wstring(settings().prevMeltDir), target);
@@ -192,7 +192,11 @@ void PictureEveryDialog(const ArchiverDriver& writer, const std::wstring& suffix
   ArchiveView view;
   view.archivePath = folder + L"\\a.lzh";
   EXPECT_EQ(SaveArchive(nullptr, 2, &view, L"", false), 0);
-  EXPECT_EQ(catcher.boxes.size(), 8u);
+  ASSERT_EQ(catcher.boxes.size(), 8u);
+  // The titles of the language's text set.
+  EXPECT_EQ(catcher.boxes[0].caption, texts().extractDirectoryTitle);
+  EXPECT_EQ(catcher.boxes[1].caption, texts().specifyAddingFiles);
+  EXPECT_EQ(catcher.boxes[7].caption, texts().savingArchivesTitle);
 }
 
 TEST_F(FileDialogs, PicturesOfTheOperationDialogs) {
