@@ -305,7 +305,10 @@ std::wstring WithTrailingSeparator(std::wstring dir) {
 std::wstring ChosenFiles(const wchar_t* buffer, bool oldStyle, std::vector<std::wstring>* paths) {
   paths->clear();
   std::vector<std::wstring> parts;
-  if (oldStyle) {
+  const DWORD whole = GetFileAttributesW(buffer);
+  if (oldStyle && whole != INVALID_FILE_ATTRIBUTES && !(whole & FILE_ATTRIBUTE_DIRECTORY)) {
+    parts.push_back(buffer);  // one file, its path may hold blanks
+  } else if (oldStyle) {
     std::wstring all = buffer;
     for (size_t at = 0; at < all.size();) {
       const size_t blank = all.find(L' ', at);

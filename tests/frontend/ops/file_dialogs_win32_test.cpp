@@ -96,8 +96,10 @@ TEST_F(FileDialogs, OldStyleTargetDirectoryOffersTheHistory) {
 
 // Both styles of the chooser: the file typed is added, the boxes set the run.
 TEST_F(FileDialogs, AddingChooserBoxesSetTheRun) {
-  dir_.write(L"one.txt", "1");
-  WriteSettingString(kSectionSettings, L"PackedFileDir", dir_.path().c_str(), L"");
+  // A folder whose name holds a blank (the old style separates names by blanks).
+  CreateDirectoryW(dir_.file(L"with blank").c_str(), nullptr);
+  dir_.write(L"with blank\\one.txt", "1");
+  WriteSettingString(kSectionSettings, L"PackedFileDir", dir_.file(L"with blank").c_str(), L"");
   for (int style : {1, 0}) {
     SCOPED_TRACE(style);
     settings().useOldDlg = style;
@@ -123,12 +125,12 @@ TEST_F(FileDialogs, AddingChooserBoxesSetTheRun) {
     ASSERT_TRUE(ChooseFilesToAdd(nullptr, &Writer(), &snap, &choices, &paths));
     ASSERT_EQ(catcher.boxes.size(), 1u);
     EXPECT_EQ(catcher.boxes[0].caption, L"Specify adding files");
-    EXPECT_EQ(paths, std::vector<std::wstring>{dir_.file(L"one.txt")});
+    EXPECT_EQ(paths, std::vector<std::wstring>{dir_.file(L"with blank\\one.txt")});
     EXPECT_FALSE(snap.addDirInfo);
     EXPECT_TRUE(snap.baseDirMode);
     EXPECT_EQ(choices.r1Switch, std::optional<bool>(true));
     ASSERT_FALSE(targetDirectoryHistory().empty());
-    EXPECT_EQ(targetDirectoryHistory()[0], dir_.path() + L"\\");
+    EXPECT_EQ(targetDirectoryHistory()[0], dir_.file(L"with blank") + L"\\");
   }
 }
 
