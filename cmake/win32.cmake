@@ -58,7 +58,7 @@ target_link_libraries(ov_win32_tests PRIVATE gtest user32 gdi32 advapi32 shell32
 add_dependencies(ov_win32_tests ovlzh32 ovlzh32_faulthook orvel)
 gtest_discover_tests(ov_win32_tests DISCOVERY_TIMEOUT 120
                      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                     TEST_FILTER "-PackInterop.*:OrvelRun.*:WallpaperTest.*:*Japanese*:Workflow.CreateListExtractDeleteRenameTestSave:Output/SmallVolume.*"
+                     TEST_FILTER "-PackInterop.*:OrvelRun.*:WallpaperTest.*:*Japanese*:Workflow.CreateListExtractDeleteRenameTestSave:ArchiveWindow.EndToEndFromTheWindowWithTheOwnLibrary:Output/SmallVolume.*"
                      PROPERTIES LABELS win32 TIMEOUT 120)
 # Tests named for Japanese texts run in the prefix whose dialog font has
 # Japanese glyphs (scripts/wine-run picks it), so that their pictures show
@@ -109,6 +109,16 @@ add_test(NAME workflow.check
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/frontend/ops/check_workflow.sh ${CMAKE_BINARY_DIR}/workflow)
 set_tests_properties(workflow.check PROPERTIES LABELS interop TIMEOUT 60 FIXTURES_REQUIRED ov_workflow
                      SKIP_RETURN_CODE 77)
+# The same run driven through the main window.
+add_test(NAME workflow_window.write
+         COMMAND ov_win32_tests --gtest_filter=ArchiveWindow.EndToEndFromTheWindowWithTheOwnLibrary
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set_tests_properties(workflow_window.write PROPERTIES LABELS win32 TIMEOUT 120 FIXTURES_SETUP ov_workflow_window
+                     ENVIRONMENT "OV_WORKFLOW_DIR=${CMAKE_BINARY_DIR}/workflow-window")
+add_test(NAME workflow_window.check
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/frontend/ops/check_workflow.sh ${CMAKE_BINARY_DIR}/workflow-window)
+set_tests_properties(workflow_window.check PROPERTIES LABELS interop TIMEOUT 60 FIXTURES_REQUIRED ov_workflow_window
+                     SKIP_RETURN_CODE 77)
 # The same for a member above 4 GiB: long and 13 GB of disk, so only with
 # -DOV_SLOW_TESTS=ON, then `ctest -L slow`.
 option(OV_SLOW_TESTS "register the slow interoperability tests" OFF)
@@ -155,7 +165,7 @@ target_link_libraries(ov_win32_tests PRIVATE version ole32 comctl32 comdlg32)
 file(GLOB OV_FRONTEND_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontend/window/*.cpp)
 target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_WINDOW_SOURCES} ${OV_FRONTEND_CORE_SOURCES}
                ${CMAKE_SOURCE_DIR}/frontend/shell/dialog_templates_win32.cpp
-               ${CMAKE_SOURCE_DIR}/resources/orvel_dialogs.rc)
+               ${CMAKE_SOURCE_DIR}/tests/support/test_dialogs.rc)
 
 # Test fixtures only, never shipped: stand-ins for the outside archiver
 # libraries, one source built under several names into
@@ -220,11 +230,7 @@ add_dependencies(ov_win32_tests record_start)
 file(GLOB OV_FRONTEND_OPS_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontend/ops/*.cpp)
 target_sources(ov_win32_tests PRIVATE ${OV_FRONTEND_OPS_SOURCES}
                ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_layout.cpp
-               ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_win32.cpp
-               ${CMAKE_SOURCE_DIR}/resources/orvel_log_dialog.rc
-               ${CMAKE_SOURCE_DIR}/resources/orvel_ops_dialogs.rc
-               ${CMAKE_SOURCE_DIR}/resources/orvel_settings_dialogs.rc
-               ${CMAKE_SOURCE_DIR}/resources/orvel_program_dialogs.rc)
+               ${CMAKE_SOURCE_DIR}/frontend/shell/log_dialog_win32.cpp)
 
 # Listing benchmark of the query interface: run under Wine by
 # bench/listing_compare.sh, never as a test.
@@ -254,6 +260,7 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/ovlzh32.rc PROPERTIES 
 file(GLOB OV_ORVEL_RC_PARTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/orvel_*.rc ${CMAKE_SOURCE_DIR}/resources/orvel*.bmp
      ${CMAKE_SOURCE_DIR}/resources/orvel*.cur ${CMAKE_SOURCE_DIR}/resources/orvel.ico)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/resources/orvel.rc PROPERTIES OBJECT_DEPENDS "${OV_ORVEL_RC_PARTS}")
+set_source_files_properties(${CMAKE_SOURCE_DIR}/tests/support/test_dialogs.rc PROPERTIES OBJECT_DEPENDS "${OV_ORVEL_RC_PARTS}")
 
 # ---- Orvel's window layer without the member list: for the paint benchmark ----
 set(OV_FRONTEND_WINDOW_TEST_SOURCES

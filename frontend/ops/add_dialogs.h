@@ -38,8 +38,11 @@ int ChooseNewArchiveFormat(HWND owner, int startSlot, bool dropped, OperationSna
 // the format cannot honour are disabled and show its fixed value.
 bool ChooseAddingMode(HWND owner, const ArchiverDriver& w, OperationSnapshot* snapshot, AddChoices* choices);
 
-// The file chooser ("Specify adding files"): full paths, in the dialog's order.
-bool ChooseFilesToAdd(HWND owner, std::vector<std::wstring>* paths);
+// The file chooser ("Specify adding files"): full paths, in the dialog's
+// order. Its boxes (those of the adding mode, for the writing record `writer`;
+// none when null) set the run's *snapshot and *choices.
+bool ChooseFilesToAdd(HWND owner, const ArchiverDriver* writer, OperationSnapshot* snapshot, AddChoices* choices,
+                      std::vector<std::wstring>* paths);
 
 // Where files go when they are added (the new-archive rules): *view becomes
 // the archive to add to (a new one when its file does not exist). False on Cancel.

@@ -4,7 +4,10 @@
 #include "frontend/drivers/driver_choice.h"
 #include "frontend/drivers/driver_table.h"
 #include "frontend/ops/add_dialogs.h"
+#include "frontend/ops/extract_workflow.h"
 #include "frontend/ops/simple_dialog.h"
+#include "frontend/shell/dialog_templates.h"
+#include "frontend/shell/interface_texts.h"
 #include "frontend/shell/settings.h"
 
 namespace orvel {
@@ -89,6 +92,7 @@ void ModeInit(HWND dialog, ModeDialog& d) {
     const bool on = rule.enabled(*d.w);
     bool value = false;
     if (bool* choice = ChoiceOf(d, rule.id)) value = *choice;
+    if (rule.id == kBoxR1) value = d.c->r1Switch.value_or(settings().forceR1Mode != 0);
     if (!on) value = rule.fixedSlot >= 0 && d.w->slots[rule.fixedSlot].fixedValue != 0;
     CheckDlgButton(dialog, rule.id, value ? BST_CHECKED : BST_UNCHECKED);
     EnableWindow(GetDlgItem(dialog, rule.id), on);
@@ -99,6 +103,7 @@ bool ModeOk(HWND dialog, ModeDialog& d) {
   for (const BoxRule& rule : kBoxRules)
     if (bool* choice = ChoiceOf(d, rule.id); choice && rule.enabled(*d.w))
       *choice = IsDlgButtonChecked(dialog, rule.id) == BST_CHECKED;
+  if (IsWindowEnabled(GetDlgItem(dialog, kBoxR1))) d.c->r1Switch = IsDlgButtonChecked(dialog, kBoxR1) == BST_CHECKED;
   return true;
 }
 
@@ -220,7 +225,7 @@ bool ChooseArchiveFile(HWND owner, const std::vector<AddSource>& dropped, std::w
   ofn.lpstrFile = file;
   ofn.nMaxFile = 1537;
   ofn.lpstrInitialDir = dir.c_str();
-  ofn.lpstrTitle = L"Specify archives for adding files.";
+  ofn.lpstrTitle = texts().specifyArchiveForAdding;
   ofn.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
   if (!GetOpenFileNameW(&ofn)) return false;
   *name = CompletedArchiveName(file);
@@ -247,58 +252,137 @@ bool SfxOk(HWND dialog, void* data) {
   return true;
 }
 
+// ---- The file chooser: its boxes are those of the adding mode.
+
+constexpr wchar_t kModeProp[] = L"OrvelAddingMode";
+
+ModeDialog* ModeOf(HWND dialog) { return static_cast<ModeDialog*>(GetPropW(dialog, kModeProp)); }
+
+void ChooserInit(HWND dialog, LPARAM lParam) {
+  auto* mode = reinterpret_cast<ModeDialog*>(reinterpret_cast<const OPENFILENAMEW*>(lParam)->lCustData);
+  SetPropW(dialog, kModeProp, mode);
+  if (mode && mode->w) ModeInit(dialog, *mode);
+}
+
+void ChooserOk(HWND dialog) {
+  if (ModeDialog* mode = ModeOf(dialog); mode && mode->w) ModeOk(dialog, *mode);
+}
+
+// The old style: the boxes lie in the dialog itself; they are read at each OK
+// (the last one, which ends the dialog, counts).
+__attribute__((force_align_arg_pointer)) UINT_PTR CALLBACK GetAddFileProc(HWND dialog, UINT message, WPARAM wParam,
+                                                                          LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: ChooserInit(dialog, lParam); return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK) ChooserOk(dialog);
+      return FALSE;
+    case WM_DESTROY: RemovePropW(dialog, kModeProp); return FALSE;
+  }
+  return FALSE;
+}
+
+// The newer style: the boxes lie in the child template below the system's controls.
+__attribute__((force_align_arg_pointer)) UINT_PTR CALLBACK GetAddFileProc2(HWND child, UINT message, WPARAM,
+                                                                           LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG: ChooserInit(child, lParam); return TRUE;
+    case WM_NOTIFY:
+      if (reinterpret_cast<const NMHDR*>(lParam)->code == CDN_FILEOK) ChooserOk(child);
+      return 0;
+    case WM_DESTROY: RemovePropW(child, kModeProp); return 0;
+  }
+  return 0;
+}
+
+std::wstring WithTrailingSeparator(std::wstring dir) {
+  if (!dir.empty() && dir.back() != L'\\') dir += L'\\';
+  return dir;
+}
+
+// The chosen files as full paths; the directory they lie in comes back. The
+// old style separates the names by blanks (short names), the newer by zeros.
+std::wstring ChosenFiles(const wchar_t* buffer, bool oldStyle, std::vector<std::wstring>* paths) {
+  paths->clear();
+  std::vector<std::wstring> parts;
+  const DWORD whole = GetFileAttributesW(buffer);
+  if (oldStyle && whole != INVALID_FILE_ATTRIBUTES && !(whole & FILE_ATTRIBUTE_DIRECTORY)) {
+    parts.push_back(buffer);  // one file, its path may hold blanks
+  } else if (oldStyle) {
+    std::wstring all = buffer;
+    for (size_t at = 0; at < all.size();) {
+      const size_t blank = all.find(L' ', at);
+      const size_t end = blank == std::wstring::npos ? all.size() : blank;
+      if (end > at) parts.push_back(all.substr(at, end - at));
+      at = end + 1;
+    }
+  } else {
+    for (const wchar_t* next = buffer; *next; next += wcslen(next) + 1) parts.push_back(next);
+  }
+  if (parts.empty()) return L"";
+  if (parts.size() == 1) {
+    paths->push_back(parts[0]);
+    return parts[0].substr(0, parts[0].find_last_of(L"\\/"));
+  }
+  const std::wstring dir = parts[0];
+  for (size_t i = 1; i < parts.size(); ++i) {
+    std::wstring full = WithTrailingSeparator(dir) + parts[i];
+    wchar_t longName[1537];
+    const DWORD n = oldStyle ? GetLongPathNameW(full.c_str(), longName, 1537) : 0;
+    paths->push_back(n > 0 && n < 1537 ? std::wstring(longName) : full);
+  }
+  return dir;
+}
+
 }  // namespace
 
 bool ChooseSfxType(HWND owner, OperationRequest::SfxOptions* sfx) {
-  return RunSimpleDialog(owner, L"SelectSFX_E", SimpleDialog{SfxInit, SfxOk, sfx}) == IDOK;
+  return RunSimpleDialog(owner, texts().selectSfx, SimpleDialog{SfxInit, SfxOk, sfx}) == IDOK;
 }
 
 bool ChooseAddingMode(HWND owner, const ArchiverDriver& w, OperationSnapshot* snapshot, AddChoices* choices) {
   ModeDialog d{&w, snapshot, choices};
   const auto init = [](HWND dialog, void* data) { ModeInit(dialog, *static_cast<ModeDialog*>(data)); };
   const auto ok = [](HWND dialog, void* data) { return ModeOk(dialog, *static_cast<ModeDialog*>(data)); };
-  return RunSimpleDialog(owner, L"getaddl_E", SimpleDialog{init, ok, &d}) == IDOK;
+  return RunSimpleDialog(owner, texts().getaddl, SimpleDialog{init, ok, &d}) == IDOK;
 }
 
 int ChooseNewArchiveFormat(HWND owner, int startSlot, bool dropped, OperationSnapshot* snapshot, AddChoices* choices) {
   FormatDialog f{startSlot, dropped, snapshot, choices};
-  if (DialogBoxParamW(GetModuleHandleW(nullptr), L"getarcmode_E", owner, GetArcModeDlgProc,
-                      reinterpret_cast<LPARAM>(&f)) != IDOK)
+  if (ShowDialog(GetModuleHandleW(nullptr), texts().getarcmode, owner, GetArcModeDlgProc, reinterpret_cast<LPARAM>(&f)) !=
+      IDOK)
     return -1;
   return f.slot;
 }
 
-bool ChooseFilesToAdd(HWND owner, std::vector<std::wstring>* paths) {
+bool ChooseFilesToAdd(HWND owner, const ArchiverDriver* writer, OperationSnapshot* snapshot, AddChoices* choices,
+                      std::vector<std::wstring>* paths) {
   OrvelSettings& st = settings();
   const std::wstring previous = st.usePrevAddFilter ? st.prevAddFilter : L"";
   const std::wstring filter = SystemFilter(AddFilterList(previous));
   std::wstring startDir = ReadSettingString(kSectionSettings, L"PackedFileDir", L"", kPathSettingChars);
   std::vector<wchar_t> buffer(65536, L'\0');
   lstrcpynW(buffer.data(), previous.empty() ? L"*.*" : previous.c_str(), 512);
+  const bool oldStyle = st.useOldDlg == 1;
+  ModeDialog mode{writer, snapshot, choices};
   OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
   ofn.lpstrFilter = filter.c_str();
   ofn.nFilterIndex = !previous.empty() && st.prevAddFilterIndex == 1 ? 1 : (previous.empty() ? 1 : 2);
   ofn.lpstrFile = buffer.data();
   ofn.nMaxFile = static_cast<DWORD>(buffer.size());
   ofn.lpstrInitialDir = startDir.c_str();
-  ofn.lpstrTitle = L"Specify adding files";
-  ofn.Flags = OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-  if (!GetOpenFileNameW(&ofn)) return false;
+  ofn.lpstrTitle = texts().specifyAddingFiles;
+  ofn.Flags = OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_ENABLETEMPLATE |
+              OFN_ENABLEHOOK | (oldStyle ? 0 : OFN_EXPLORER);
+  ofn.lpTemplateName = oldStyle ? texts().getadd : texts().getadd2;
+  ofn.lpfnHook = oldStyle ? GetAddFileProc : GetAddFileProc2;
+  ofn.lCustData = reinterpret_cast<LPARAM>(&mode);
+  if (!RunFileNameDialog(&ofn, false)) return false;
   st.prevAddFilterIndex = static_cast<int32_t>(ofn.nFilterIndex);
-  const std::wstring first = buffer.data();
-  std::wstring dir;
-  paths->clear();
-  const wchar_t* next = buffer.data() + first.size() + 1;
-  if (*next == 0) {
-    paths->push_back(first);
-    dir = first.substr(0, first.find_last_of(L"\\/"));
-  } else {
-    dir = first;
-    for (; *next; next += wcslen(next) + 1) paths->push_back(dir + (dir.back() == L'\\' ? L"" : L"\\") + next);
-  }
+  const std::wstring dir = ChosenFiles(buffer.data(), oldStyle, paths);
   WriteSettingString(kSectionSettings, L"PackedFileDir", dir.c_str(), L"");
+  RememberTargetDirectory(WithTrailingSeparator(dir));
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct AddChoices {
   bool freshening = false;
   bool recursive = false;
   bool sfxWhileAdding = false;
+  std::optional<bool> r1Switch;  // "Use r&1 switch"; unset: the stored ForceR1Mode
 };
 
 // u: the sources into view.archivePath. *shownArchive gets the name the

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <aclapi.h>
 #include <commdlg.h>
+#include <dlgs.h>
 #include <shellapi.h>
 
 #include <memory>
@@ -14,12 +15,16 @@
 #include "frontend/ops/add_workflow.h"
 #include "frontend/ops/member_check.h"
 #include "frontend/ops/run_operation.h"
+#include "frontend/shell/dialog_templates.h"
+#include "frontend/shell/interface_texts.h"
+#include "frontend/shell/recent_lists.h"
 #include "frontend/shell/settings.h"
+
+extern "C" UINT_PTR CALLBACK OpenNameHookProc(HWND child, UINT message, WPARAM wParam, LPARAM lParam);
 
 namespace orvel {
 namespace {
 
-constexpr wchar_t kErrorCaption[] = L"Orvel Error Report";
 
 bool Exists(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 bool IsDirectory(const std::wstring& p) {
@@ -27,7 +32,7 @@ bool IsDirectory(const std::wstring& p) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 void ErrorBox(HWND owner, const std::wstring& text, UINT icon) {
-  MessageBoxW(owner, text.c_str(), kErrorCaption, MB_OK | icon | MB_TASKMODAL);
+  MessageBoxW(owner, text.c_str(), texts().errorCaption, MB_OK | icon | MB_TASKMODAL);
 }
 std::wstring FileNameOf(const std::wstring& p) {
   const size_t cut = p.find_last_of(L"\\/:");
@@ -127,7 +132,7 @@ bool CopyWithTimes(HWND owner, const std::wstring& from, const std::wstring& to)
   if (GetDiskFreeSpaceExW(DirectoryOf(to).c_str(), &freeBytes, nullptr, nullptr) &&
       freeBytes.QuadPart <= static_cast<ULONGLONG>(size.QuadPart)) {
     in.reset();
-    ErrorBox(owner, L"Not enough disk space.", MB_ICONEXCLAMATION);
+    ErrorBox(owner, texts().notEnoughDiskSpace, MB_ICONEXCLAMATION);
     return false;
   }
   UniqueHandle out(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
@@ -206,10 +211,83 @@ LastSave& lastSave() {
   return last;
 }
 
-bool ChooseSaveName(HWND owner, const ArchiveView& view, std::wstring* chosen) {
+// The save dialog's own box: the recent names (the shared hook) and "Mu&Lti volume".
+constexpr int kSaveNameBox = 1151, kMultiVolumeBox = 1153;
+struct SaveBoxes {
+  bool volumesPossible = false;
+  bool multiVolume = false;  // in: the start state; out: the state at OK
+  std::wstring startName;
+};
+SaveBoxes* g_saveBoxes = nullptr;
+
+// The child lies under the frame's controls and covers the frame, so that its
+// name box shows where the frame's hidden name field was; the frame grows by
+// a strip below the file types that takes the multi-volume box.
+void MoveOnto(HWND child, HWND what, HWND target, int dy = 0) {
+  if (!what || !target) return;
+  RECT r, own;
+  GetWindowRect(target, &r);
+  GetWindowRect(what, &own);
+  POINT at{r.left, r.bottom + dy};
+  if (dy == 0) at.y = r.top;
+  ScreenToClient(child, &at);
+  const int width = dy == 0 ? r.right - r.left : own.right - own.left;
+  const int height = dy == 0 ? std::max<LONG>(r.bottom - r.top, 200) : own.bottom - own.top;
+  MoveWindow(what, at.x, at.y, width, height, TRUE);
+}
+
+void LayOutSaveBoxes(HWND frame, HWND child) {
+  HWND box = GetDlgItem(child, kMultiVolumeBox);
+  RECT f, own;
+  GetWindowRect(frame, &f);
+  GetWindowRect(box, &own);
+  SetWindowPos(frame, nullptr, 0, 0, f.right - f.left, f.bottom - f.top + (own.bottom - own.top) + 10,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client;
+  GetClientRect(frame, &client);
+  SetWindowPos(child, HWND_BOTTOM, 0, 0, client.right, client.bottom, SWP_NOACTIVATE);
+  // The child's filling static goes under its boxes.
+  SetWindowPos(GetDlgItem(child, 1119), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  HWND name = GetDlgItem(frame, cmb13) ? GetDlgItem(frame, cmb13) : GetDlgItem(frame, edt1);
+  MoveOnto(child, GetDlgItem(child, kSaveNameBox), name);
+  MoveOnto(child, GetDlgItem(child, 1152), GetDlgItem(frame, stc3));
+  RECT t;
+  GetWindowRect(GetDlgItem(frame, cmb1), &t);
+  POINT at{t.left, t.bottom + 4};
+  ScreenToClient(child, &at);
+  SetWindowPos(box, nullptr, at.x, at.y, own.right - own.left, own.bottom - own.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+__attribute__((force_align_arg_pointer)) UINT_PTR CALLBACK SaveNameHookProc(HWND child, UINT message, WPARAM wParam,
+                                                                            LPARAM lParam) {
+  const UINT_PTR r = OpenNameHookProc(child, message, wParam, lParam);
+  SaveBoxes* b = g_saveBoxes;
+  if (!b) return r;
+  HWND frame = GetParent(child);
+  if (message == WM_INITDIALOG) {
+    SetDlgItemTextW(child, kSaveNameBox, b->startName.c_str());
+    CheckDlgButton(child, kMultiVolumeBox, b->volumesPossible && b->multiVolume ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(GetDlgItem(child, kMultiVolumeBox), b->volumesPossible);
+  } else if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == CDN_INITDONE) {
+    LayOutSaveBoxes(frame, child);
+  } else if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lParam)->code == CDN_FILEOK) {
+    b->multiVolume = b->volumesPossible && IsDlgButtonChecked(child, kMultiVolumeBox) == BST_CHECKED;
+  }
+  return r;
+}
+
+// The archive's name is that of a first volume.
+bool IsFirstVolumeName(const ArchiverDriver& d, const std::wstring& name) {
+  const std::wstring suffix = d.sevenZipBased ? L".001" : L"01.CAB";
+  return name.size() >= suffix.size() && lstrcmpiW(name.c_str() + name.size() - suffix.size(), suffix.c_str()) == 0;
+}
+
+// *multiVolume: in the stored setting, out the run's flag (the box's state in the newer styles).
+bool ChooseSaveName(HWND owner, const ArchiveView& view, std::wstring* chosen, bool* multiVolume) {
   wchar_t file[1537] = {};
   lstrcpynW(file, FileNameOf(view.archivePath).c_str(), 1536);
-  const std::wstring dir = DirectoryOf(view.archivePath);
+  const RecentList& recent = recentLists().archives;
+  const std::wstring dir = DirectoryOf(recent[0].empty() ? view.archivePath : recent[0]);
   const ArchiverDriver* d = driverState().currentDriver;
   const ArchiverDriver* slots[kSlotCount] = {};
   if (d) slots[driverState().currentSlot] = d;
@@ -218,8 +296,12 @@ bool ChooseSaveName(HWND owner, const ArchiveView& view, std::wstring* chosen) {
     if (c == L'|') c = L'\0';
   filter += L'\0';
   std::wstring ext = d && d->extensions ? d->extensions : L"";
+  const RecentNames names{recent.data(), recent.size()};
+  SaveBoxes boxes;
+  boxes.volumesPossible = d && d->supportsVolumes;
+  boxes.multiVolume = d && IsFirstVolumeName(*d, view.archivePath);
+  boxes.startName = file;
   OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
   ofn.lpstrFilter = filter.c_str();
   // The entry chosen at the last save, while the format is the one saved last.
@@ -227,10 +309,23 @@ bool ChooseSaveName(HWND owner, const ArchiveView& view, std::wstring* chosen) {
   ofn.lpstrFile = file;
   ofn.nMaxFile = 1537;
   ofn.lpstrInitialDir = dir.c_str();
-  ofn.lpstrTitle = L"Saving archives.";
+  ofn.lpstrTitle = texts().savingArchivesTitle;
   ofn.lpstrDefExt = ext.c_str();
   ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-  if (!GetSaveFileNameW(&ofn)) return false;
+  BOOL ok;
+  if (settings().useOldDlg == 1) {
+    ok = RunSimpleFileNameDialog(&ofn, true);
+  } else {
+    ofn.Flags |= OFN_EXPLORER | OFN_ENABLETEMPLATE | OFN_ENABLEHOOK;
+    ofn.lpTemplateName = texts().getfilename2;
+    ofn.lpfnHook = SaveNameHookProc;
+    ofn.lCustData = reinterpret_cast<LPARAM>(&names);
+    g_saveBoxes = &boxes;
+    ok = RunFileNameDialog(&ofn, true);
+    g_saveBoxes = nullptr;
+    if (ok) *multiVolume = boxes.multiVolume;
+  }
+  if (!ok) return false;
   *chosen = file;
   lastSave().pendingIndex = ofn.nFilterIndex;
   return true;
@@ -296,7 +391,7 @@ std::wstring NewArchiveName(const std::wstring& directory, int slot, const std::
   if (dir.empty()) dir = ReadSettingString(kSectionSettings, L"NewArchiveDir", L"", kNewArchiveDirChars);
   if (dir.empty()) dir = snapshot && !snapshot->workDir.empty() ? snapshot->workDir : settings().workDir;
   if (!dir.empty() && dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
-  std::wstring base = L"NEWARC";
+  std::wstring base = texts().newArchiveName;
   if ((settings().viewArcDirMode & 2) && !firstDropped.empty()) {
     std::wstring name = FileNameOf(firstDropped);
     const size_t dot = name.rfind(L'.');
@@ -328,6 +423,7 @@ bool AddFiles(HWND mainWindow, const ArchiveView& view, const std::vector<AddSou
   s.moving = choices.moving;
   s.freshening = choices.freshening;
   s.recursive = choices.recursive || names.recursive;
+  s.forceR1Mode = choices.r1Switch.value_or(settings().forceR1Mode != 0);
   s.sfxWhileAdding = choices.sfxWhileAdding && w->sfxWhileAdding;
   if (s.sfxWhileAdding) {
     s.sfx = SfxFromSettings(L"");
@@ -349,7 +445,7 @@ bool AddFiles(HWND mainWindow, const ArchiveView& view, const std::vector<AddSou
 int SaveArchive(HWND owner, int mode, ArchiveView* view, const std::wstring& chosenName, bool multiVolume) {
   if (mode == 0) {
     if (!Exists(view->archivePath)) return 2;
-    const int answer = MessageBoxW(owner, L"Do not save new archives.\r\nSave archives?", L"Saving confirmation",
+    const int answer = MessageBoxW(owner, texts().saveNewArchiveQuestion, texts().savingConfirmation,
                                    MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDCANCEL) return 0;
     if (answer == IDNO) {
@@ -359,13 +455,13 @@ int SaveArchive(HWND owner, int mode, ArchiveView* view, const std::wstring& cho
     }
   }
   std::wstring chosen = chosenName;
-  if (chosen.empty() && !ChooseSaveName(owner, *view, &chosen)) return 0;
+  if (chosen.empty() && !ChooseSaveName(owner, *view, &chosen, &multiVolume)) return 0;
   chosen = ExtensionInCase(chosen);
   if (!Exists(view->archivePath) || lstrcmpiW(chosen.c_str(), view->archivePath.c_str()) == 0) return 0;
-  if (operationHooks().showStatus) operationHooks().showStatus(L"Saving archives...");
+  if (operationHooks().showStatus) operationHooks().showStatus(texts().savingArchives);
   const DWORD attributes = GetFileAttributesW(chosen.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    ErrorBox(owner, L"Found write protected file.", MB_ICONEXCLAMATION);
+    ErrorBox(owner, texts().writeProtectedFile, MB_ICONEXCLAMATION);
     return 0;
   }
   const bool move = mode != 2;
@@ -374,7 +470,7 @@ int SaveArchive(HWND owner, int mode, ArchiveView* view, const std::wstring& cho
   const bool ok = multiVolume && d && d->supportsVolumes ? SaveVolumes(owner, *view, chosen, move, &shown)
                                                          : Transfer(owner, view->archivePath, chosen, move);
   if (!ok) {
-    ErrorBox(owner, L"Could not save archives.\r\n  [" + FileNameOf(view->archivePath) + L"]", MB_ICONSTOP);
+    ErrorBox(owner, FormatText(texts().cannotSaveArchives, FileNameOf(view->archivePath).c_str()), MB_ICONSTOP);
     return 0;
   }
   view->archivePath = shown;
@@ -406,12 +502,14 @@ bool MakeSelfExtracting(HWND mainWindow, const ArchiveView& view, const Operatio
                         std::wstring* shownArchive) {
   const ArchiverDriver* w = CurrentWriter();
   if (!w || !w->canMakeSfx) return false;
+  if (view.isNew || view.isEmpty) return false;
   OperationRun r = run;
-  if (w->sfxToDirectory && r.targetDirectory.empty() &&
-      !(r.withDialogs && ChooseTargetDirectory(mainWindow, view.archivePath, &r.snapshot, &r.targetDirectory)))
-    return false;
   OperationRequest::SfxOptions sfx = SfxFromSettings(sfxName);
   if (w->sfxNeedsDialog && r.withDialogs && !ChooseSfxType(mainWindow, &sfx)) return false;
+  if (w->sfxToDirectory && r.targetDirectory.empty() &&
+      !(r.withDialogs &&
+        ChooseTargetDirectory(mainWindow, view.archivePath, &r.snapshot, &r.targetDirectory, texts().sfxDirectoryTitle)))
+    return false;
   PrepareOperationState(L's', view, r);
   operationState().sfx = sfx;
   const bool ok = StartArchiveOperation(mainWindow);
@@ -423,7 +521,8 @@ bool ConvertArchive(HWND mainWindow, const ArchiveView& view, const OperationRun
   const ArchiverDriver* w = CurrentWriter();
   if (!w || !w->canConvert) return false;
   if (run.withDialogs &&
-      MessageBoxW(mainWindow, L"Convert archives?", L"Converting Confirmation", MB_YESNO | MB_ICONQUESTION) != IDYES)
+      MessageBoxW(mainWindow, texts().convertArchivesQuestion, texts().convertingConfirmation, MB_YESNO | MB_ICONQUESTION) !=
+          IDYES)
     return false;
   const int guess = GuessArchiveType(view.archivePath.c_str());
   const bool exe =
@@ -434,9 +533,9 @@ bool ConvertArchive(HWND mainWindow, const ArchiveView& view, const OperationRun
   }
   const std::wstring target = SetArchiveExtension(view.archivePath, kSlotLzh, &run.snapshot);
   if (Exists(target)) {
-    const std::wstring text = L"[" + target + L"]\r\nThe archive file will be deleted.  Proceed?";
+    const std::wstring text = FormatText(texts().archiveWillBeDeleted, target.c_str());
     if (!run.withDialogs ||
-        MessageBoxW(mainWindow, text.c_str(), L"Delete Archive file", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        MessageBoxW(mainWindow, text.c_str(), texts().deleteArchiveFile, MB_YESNO | MB_ICONQUESTION) != IDYES)
       return false;
     if (!DeleteFileW(target.c_str())) return false;
   }
@@ -449,8 +548,8 @@ bool ConvertArchive(HWND mainWindow, const ArchiveView& view, const OperationRun
 }
 
 bool AskAddNonArchive(HWND owner, const std::wstring& path) {
-  const std::wstring text = L"\"" + FileNameOf(path) + L"\" is not archives.\r\nadd the file?";
-  return MessageBoxW(owner, text.c_str(), L"Orvel Adding comfirmation", MB_YESNO | MB_ICONQUESTION) == IDYES;
+  const std::wstring text = FormatText(texts().notArchiveAddQuestion, FileNameOf(path).c_str());
+  return MessageBoxW(owner, text.c_str(), texts().addingConfirmationCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool RunDirectMode(HWND mainWindow, const DirectOptions& o, ArchiveView* view) {

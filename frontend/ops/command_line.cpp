@@ -94,10 +94,9 @@ class SwitchWriter {
     FormatSwitches();
     ProgressSwitch();
     if (code_ == L'r') e_.Switch(25, true);
-    if (code_ == L'R') {
-      e_.Switch(25, true);
-      e_.Switch(31, true);
-    }
+    if (code_ == L'R') e_.Switch(25, true);
+    // Without dialogs nobody can answer the library's own boxes either.
+    if (code_ == L'R' || !r_.withDialogs) e_.Switch(31, true);
     if (code_ == L'x') e_.Switch(27, s_.invalidPathCheck);
     if (IsOneOf(code_, L"jstxy")) e_.Switch(9, s_.extractDir);
     if (code_ == L'x') e_.Switch(28, s_.causeERelative);
@@ -110,8 +109,9 @@ class SwitchWriter {
     if (code_ == L'x') e_.Switch(16, s_.extractIgnoreTimestamp);
     if (code_ == L'u') e_.Switch(18, s_.addIgnoreTimestamp);
     if (code_ == L'x') {
-      e_.Switch(2, s_.overWriteMode);
-      e_.Switch(3, s_.overWriteMode);
+      const bool ask = s_.overWriteMode && r_.withDialogs;
+      e_.Switch(2, ask);
+      e_.Switch(3, ask);
     }
     UnlhaSfxOptions();
     SfxWhileAdding();

@@ -42,7 +42,7 @@ bool StartArchiveOperation(HWND mainWindow);
 // The directory dialog ("getdir2_E", or "getdir_E" with UseOldDlg); true
 // with *target set (ending in '\'). The check boxes edit *snapshot.
 bool ChooseTargetDirectory(HWND owner, const std::wstring& archivePath, OperationSnapshot* snapshot,
-                           std::wstring* target);
+                           std::wstring* target, const wchar_t* title = nullptr);
 // The start value and its alternative of the directory dialog.
 void TargetDirectoryStart(const std::wstring& archivePath, std::wstring* start, std::wstring* alternative);
 // The history of the dialog's combo box (most recent first, at most 10).

@@ -12,11 +12,11 @@
 #include "frontend/ops/extract_workflow.h"
 #include "frontend/ops/run_operation.h"
 #include "frontend/shell/settings.h"
+#include "frontend/shell/interface_texts.h"
 
 namespace orvel {
 namespace {
 
-constexpr wchar_t kErrorCaption[] = L"Orvel Error Report";
 
 bool Exists(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 bool IsDirectory(const std::wstring& p) {
@@ -68,21 +68,21 @@ bool PathsAccepted(HWND owner, const ArchiveView& view, const OperationRun& run,
   // Nobody can answer: nothing is extracted.
   if (!run.withDialogs) return false;
   return MessageBoxW(owner,
-                     L"This archive contains member(s) that has invalid path.\r\nDo you proceed with extracting?",
-                     L"Invalid path warning", MB_YESNO | MB_ICONEXCLAMATION | MB_TASKMODAL) == IDYES;
+                     texts().invalidPathQuestion, texts().invalidPathWarning, MB_YESNO | MB_ICONEXCLAMATION | MB_TASKMODAL) == IDYES;
 }
 
-// A valid, full, existing target ending in '\'; false (after the warning) otherwise.
+// A valid, full target ending in '\'; false (after the warning) otherwise. A
+// missing one is made by the library (it reports when it cannot).
 bool ValidTarget(HWND owner, const OperationRun& run, std::wstring* target) {
   std::wstring normal;
-  if (target->empty() || !NormalizeTargetDirectory(FullPath(*target), settings().invalidPathCheck, &normal) ||
-      !IsDirectory(normal)) {
+  // The entry as given is judged; ".." may not climb above where it starts.
+  if (target->empty() || !NormalizeTargetDirectory(*target, settings().invalidPathCheck, &normal)) {
     if (run.withDialogs)
-      MessageBoxW(owner, L"The specified directory is invalid.", L"Invalid directory warning",
+      MessageBoxW(owner, texts().invalidDirectory, texts().invalidDirectoryWarning,
                   MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
     return false;
   }
-  *target = WithSeparator(normal);
+  *target = WithSeparator(FullPath(normal.empty() ? L"." : normal));
   return true;
 }
 
@@ -111,7 +111,7 @@ bool StartArchiveOperation(HWND mainWindow) {
   OperationState& s = operationState();
   if (!IsReadingCode(s.code) && IsWriteProtected(s.archivePath)) {
     if (s.withDialogs)
-      MessageBoxW(mainWindow, L"Can not process write protected archives.", kErrorCaption,
+      MessageBoxW(mainWindow, texts().writeProtectedArchive, texts().errorCaption,
                   MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     return false;
   }

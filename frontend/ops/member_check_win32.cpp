@@ -6,6 +6,7 @@
 #include "frontend/drivers/library_binding.h"
 #include "frontend/ops/extract_paths.h"
 #include "frontend/ops/member_check.h"
+#include "frontend/shell/interface_texts.h"
 
 namespace orvel {
 namespace {
@@ -101,8 +102,7 @@ bool OutputPath(MemberCheckRun& run, const std::wstring& stored, std::wstring* o
   CheckedPath p = StripMemberPrefix(stored, a.assumeRelative);
   if (p.absolute && !a.decided && (stored[0] == L'/' || stored[0] == L'\\' || p.path[0] == L'/')) {
     const INT_PTR choice =
-        AskPath(run.owner, L"OrvelAPDlg",
-                L"The Member(s) that has absolute path is contained the archive.\r\nAssume relative path?");
+        AskPath(run.owner, L"OrvelAPDlg", texts().absolutePathQuestion);
     if (choice != kApRelativeId && choice != kApInvalidId && choice != kApAbsoluteId) return false;
     a.decided = true;
     a.assumeRelative = choice == kApRelativeId;
@@ -115,7 +115,7 @@ bool OutputPath(MemberCheckRun& run, const std::wstring& stored, std::wstring* o
     if (a.skipAll) return false;
     std::wstring changed = ChangedMemberPath(p.path);
     if (!a.changeAll) {
-      const std::wstring text = L"[" + p.path + L"]\r\nInvalid path.  Change it?";
+      const std::wstring text = FormatText(texts().changeInvalidPathQuestion, p.path.c_str());
       switch (AskPath(run.owner, L"OrvelBPDlg", text)) {
         case kBpChangeId: {
           std::wstring chosen;

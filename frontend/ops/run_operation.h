@@ -28,6 +28,7 @@ struct OperationState {
   // Adding (from the add workflow).
   std::vector<std::wstring> addLines;
   bool moving = false, freshening = false, recursive = false, sfxWhileAdding = false;
+  bool forceR1Mode = false;  // recursion through the r1 switch
   std::wstring convertSource;  // j: the archive whose members go into the new one
   OperationRequest::SfxOptions sfx;  // s, and SFX while adding
 };

@@ -17,11 +17,11 @@
 #include "frontend/ops/run_operation.h"
 #include "frontend/shell/log_dialog.h"
 #include "frontend/shell/settings.h"
+#include "frontend/shell/interface_texts.h"
 
 namespace orvel {
 namespace {
 
-constexpr wchar_t kErrorCaption[] = L"Orvel Error Report";
 constexpr size_t kCommandBufferChars = 65536;
 
 bool IsWritingZip(const OperationRequest& r) {
@@ -59,7 +59,7 @@ bool Windows2000OrLater() {
 }
 
 void ErrorBox(HWND owner, const wchar_t* text) {
-  MessageBoxW(owner, text, kErrorCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+  MessageBoxW(owner, text, texts().errorCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 
 bool IsDirectory(const std::wstring& path) {
@@ -285,7 +285,7 @@ OperationRequest RequestFromState(const OperationState& s, bool withDialogs) {
   r.moving = s.moving;
   r.freshening = s.freshening;
   r.recursive = s.recursive;
-  r.forceR1Mode = settings().forceR1Mode != 0;
+  r.forceR1Mode = s.forceR1Mode;
   r.sfxWhileAdding = s.sfxWhileAdding;
   r.convertSource = s.convertSource;
   r.sfx = s.sfx;
@@ -310,13 +310,13 @@ bool ExecuteOperation(HWND mainWindow, OperationRequest r, bool withDialogs, Ope
   if (!r.active || !OperationPermitted(r)) return false;
   HWND owner = withDialogs ? mainWindow : nullptr;
   if (r.code == L'd' && withDialogs &&
-      MessageBoxW(owner, L"Delete files?", L"Deleting comfirmation", MB_YESNO | MB_ICONQUESTION) != IDYES)
+      MessageBoxW(owner, texts().deleteFilesQuestion, texts().deletingConfirmationCaption, MB_YESNO | MB_ICONQUESTION) !=
+          IDYES)
     return false;
   if (NeedsValidDirectory(r) &&
-      (!NormalizeTargetDirectory(r.targetDirectory, settings().invalidPathCheck, &r.targetDirectory) ||
-       !IsDirectory(r.targetDirectory))) {
+      !NormalizeTargetDirectory(r.targetDirectory, settings().invalidPathCheck, &r.targetDirectory)) {
     if (withDialogs)
-      MessageBoxW(owner, L"The specified directory is invalid.", L"Invalid directory warning",
+      MessageBoxW(owner, texts().invalidDirectory, texts().invalidDirectoryWarning,
                   MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
     return false;
   }
@@ -328,7 +328,7 @@ bool ExecuteOperation(HWND mainWindow, OperationRequest r, bool withDialogs, Ope
   const bool listMode = UsesListMode(r);
   if (listMode && w.responseFileMark != 0) {
     if (!response.Create(r.snapshot.workDir)) {
-      if (withDialogs) ErrorBox(owner, L"Could not create work file.");
+      if (withDialogs) ErrorBox(owner, texts().cannotCreateWorkFile);
       return false;
     }
     r.responseFilePath = response.path();
@@ -342,12 +342,12 @@ bool ExecuteOperation(HWND mainWindow, OperationRequest r, bool withDialogs, Ope
   if (!ExactInCodePage(built.commandLine, CommandCodePage(r))) return false;
   if (!response.path().empty() &&
       !WriteWholeFile(response.path(), ResponseBytes(w, ResponseFileText(built.responseLines)))) {
-    if (withDialogs) ErrorBox(owner, L"Could not create work file.");
+    if (withDialogs) ErrorBox(owner, texts().cannotCreateWorkFile);
     return false;
   }
   o.commandLine = built.commandLine;
   o.listMode = built.listMode;
-  if (operationHooks().showStatus) operationHooks().showStatus(L"Processing...");
+  if (operationHooks().showStatus) operationHooks().showStatus(texts().processing);
   {
     DisabledWindow disabled(mainWindow, !r.active->keepWindowEnabled);
     PriorityScope priority(r.snapshot.priority);
@@ -366,7 +366,7 @@ bool ExecuteOperation(HWND mainWindow, OperationRequest r, bool withDialogs, Ope
     if (r.code == L'x' && settings().openExplorer && !r.targetDirectory.empty()) OpenExplorerOn(r.targetDirectory);
   } else if ((r.code == L'x' || r.code == L'p') && withDialogs) {
     wchar_t text[80];
-    std::swprintf(text, 80, L"%ls [%04X]", L"Could not extract files.", static_cast<unsigned>(o.result));
+    std::swprintf(text, 80, L"%ls [%04X]", texts().cannotExtractFiles, static_cast<unsigned>(o.result));
     ErrorBox(owner, text);
   }
   o.shown = PrepareResultText(o.output, ResultTextLimit(), o.result);

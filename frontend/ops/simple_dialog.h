@@ -12,7 +12,8 @@ struct SimpleDialog {
   void* data;
 };
 
-// IDOK or IDCANCEL (-1 when the template is missing).
+// IDOK or IDCANCEL (-1 when the template is missing). The template (the
+// current language's name) is shown in the dialog font.
 INT_PTR RunSimpleDialog(HWND owner, const wchar_t* templateName, const SimpleDialog& d);
 
 }  // namespace orvel

@@ -1,5 +1,7 @@
 #include "frontend/ops/simple_dialog.h"
 
+#include "frontend/shell/dialog_templates.h"
+
 namespace orvel {
 namespace {
 
@@ -29,8 +31,9 @@ __attribute__((force_align_arg_pointer)) INT_PTR CALLBACK SimpleDialogProc(HWND 
 }  // namespace
 
 INT_PTR RunSimpleDialog(HWND owner, const wchar_t* templateName, const SimpleDialog& d) {
-  return DialogBoxParamW(GetModuleHandleW(nullptr), templateName, owner, SimpleDialogProc,
-                         reinterpret_cast<LPARAM>(&d));
+  const INT_PTR r = ShowDialog(GetModuleHandleW(nullptr), templateName, owner, SimpleDialogProc,
+                               reinterpret_cast<LPARAM>(&d));
+  return r == 0 ? -1 : r;
 }
 
 }  // namespace orvel

@@ -3,10 +3,13 @@
 // the make-directory dialog and the run's check boxes.
 #include <windows.h>
 #include <commdlg.h>
+#include <dlgs.h>
 #include <shlobj.h>
 
 #include "frontend/ops/extract_workflow.h"
 #include "frontend/ops/simple_dialog.h"
+#include "frontend/shell/dialog_templates.h"
+#include "frontend/shell/interface_texts.h"
 #include "frontend/shell/settings.h"
 
 namespace orvel {
@@ -20,6 +23,7 @@ struct DirDialog {
   bool showingStart = true;
   OperationSnapshot* snapshot;
   bool previous;
+  const wchar_t* title;  // null: the template's
 };
 
 std::wstring ItemText(HWND dialog, int id) {
@@ -36,7 +40,7 @@ void ShowValue(HWND dialog, DirDialog& d) {
   // The button names the directory it switches to.
   const std::wstring& other = d.showingStart ? d.alternative : d.start;
   SetDlgItemTextW(dialog, kToggleId,
-                  other == d.archiveDirectory ? L"Archive's Directory(&U)" : L"Default Directory(&U)");
+                  other == d.archiveDirectory ? texts().archiveDirectoryButton : texts().defaultDirectoryButton);
 }
 
 // The entry as a full directory ending in '\'; false keeps the dialog open.
@@ -48,8 +52,8 @@ bool AcceptEntry(HWND dialog, std::wstring entry, std::wstring* out) {
   std::wstring dir = full;
   const DWORD a = GetFileAttributesW(dir.c_str());
   if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
-    const std::wstring text = L"  [" + dir + L"]\r\nWrong directory.\r\nCreate directory?";
-    if (MessageBoxW(dialog, text.c_str(), L"Orvel Error Report", MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    const std::wstring text = FormatText(texts().createDirectoryQuestion, dir.c_str());
+    if (MessageBoxW(dialog, text.c_str(), texts().errorCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
     if (!CreateDirectoryLevels(dir)) return false;
   }
   if (dir.back() != L'\\') dir += L'\\';
@@ -73,7 +77,7 @@ void Browse(HWND dialog) {
   wchar_t name[MAX_PATH] = {};
   bi.hwndOwner = dialog;
   bi.pszDisplayName = name;
-  bi.lpszTitle = L"extracting directory";
+  bi.lpszTitle = texts().extractingDirectory;
   bi.ulFlags = BIF_RETURNONLYFSDIRS;
   if (LPITEMIDLIST item = SHBrowseForFolderW(&bi)) {
     wchar_t path[MAX_PATH];
@@ -83,6 +87,7 @@ void Browse(HWND dialog) {
 }
 
 void OnInit(HWND dialog, DirDialog& d) {
+  SetWindowTextW(dialog, d.title ? d.title : texts().extractDirectoryTitle);
   for (const std::wstring& h : targetDirectoryHistory())
     SendDlgItemMessageW(dialog, kComboId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(h.c_str()));
   SendDlgItemMessageW(dialog, kComboId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(d.start.c_str()));
@@ -121,7 +126,7 @@ __attribute__((force_align_arg_pointer)) INT_PTR CALLBACK GetDirDlgProc2(HWND di
           return TRUE;
         case kMakeDirId: {
           std::wstring base = ItemText(dialog, kComboId);
-          if (RunSimpleDialog(dialog, L"MakeDirDlg_E", SimpleDialog{MakeDirInit, MakeDirOk, &base}) == IDOK)
+          if (RunSimpleDialog(dialog, texts().makeDirDlg, SimpleDialog{MakeDirInit, MakeDirOk, &base}) == IDOK)
             SetDlgItemTextW(dialog, kComboId, base.c_str());
           return TRUE;
         }
@@ -131,20 +136,49 @@ __attribute__((force_align_arg_pointer)) INT_PTR CALLBACK GetDirDlgProc2(HWND di
   return FALSE;
 }
 
-// The old style: a file dialog whose dummy file "work.txt" names the directory it was confirmed in.
+// The old style ("&Old(Win3.1) type"): a file dialog whose dummy file
+// "work.txt" names the directory it was confirmed in; a directory picked
+// from the history becomes the dummy file's folder.
+constexpr wchar_t kDummyFile[] = L"work.txt";
+
+__attribute__((force_align_arg_pointer)) UINT_PTR CALLBACK GetDirDlgProc(HWND dialog, UINT message, WPARAM wParam,
+                                                                         LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    const auto* request = reinterpret_cast<const OPENFILENAMEW*>(lParam);
+    const auto* d = reinterpret_cast<const DirDialog*>(request->lCustData);
+    HWND history = GetDlgItem(dialog, kComboId);
+    for (const std::wstring& h : targetDirectoryHistory())
+      SendMessageW(history, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(h.c_str()));
+    if (d && !d->start.empty() && SendMessageW(history, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                               reinterpret_cast<LPARAM>(d->start.c_str())) == CB_ERR)
+      SendMessageW(history, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(d->start.c_str()));
+    return TRUE;
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == kComboId && HIWORD(wParam) == CBN_SELCHANGE) {
+    std::wstring dir = ItemText(dialog, kComboId);
+    if (!dir.empty() && dir.back() != L'\\') dir += L'\\';
+    SetDlgItemTextW(dialog, edt1, (dir + kDummyFile).c_str());
+    return TRUE;
+  }
+  return FALSE;
+}
+
 bool OldStyleDirectory(HWND owner, const DirDialog& d, std::wstring* dir) {
-  wchar_t file[1537] = L"work.txt";
+  wchar_t file[1537];
+  lstrcpynW(file, kDummyFile, 1537);
   const wchar_t filter[] = L"All\0*.*\0";
   OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = owner;
   ofn.lpstrFilter = filter;
   ofn.lpstrFile = file;
   ofn.nMaxFile = 1537;
   ofn.lpstrInitialDir = d.start.c_str();
-  ofn.lpstrTitle = L"Specify extracting directory";
-  ofn.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-  if (!GetOpenFileNameW(&ofn)) return false;
+  ofn.lpstrTitle = d.title ? d.title : texts().extractDirectoryTitle;
+  ofn.Flags = OFN_NOCHANGEDIR | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLETEMPLATE | OFN_ENABLEHOOK;
+  ofn.lpTemplateName = texts().getdir;
+  ofn.lpfnHook = GetDirDlgProc;
+  ofn.lCustData = reinterpret_cast<LPARAM>(&d);
+  if (!RunFileNameDialog(&ofn, false)) return false;
   std::wstring chosen = file;
   chosen.resize(chosen.find_last_of(L"\\/") + 1);
   *dir = chosen;
@@ -154,8 +188,9 @@ bool OldStyleDirectory(HWND owner, const DirDialog& d, std::wstring* dir) {
 }  // namespace
 
 bool ChooseTargetDirectory(HWND owner, const std::wstring& archivePath, OperationSnapshot* snapshot,
-                           std::wstring* target) {
+                           std::wstring* target, const wchar_t* title) {
   DirDialog d;
+  d.title = title;
   TargetDirectoryStart(archivePath, &d.start, &d.alternative);
   wchar_t full[1537];
   const DWORD n = GetFullPathNameW(archivePath.c_str(), 1537, full, nullptr);
@@ -165,10 +200,10 @@ bool ChooseTargetDirectory(HWND owner, const std::wstring& archivePath, Operatio
   }
   d.snapshot = snapshot;
   d.previous = settings().prevDirMode != 0;
-  if (settings().useOldDlg) {
+  if (settings().useOldDlg == 1) {
     if (!OldStyleDirectory(owner, d, &d.chosen)) return false;
-  } else if (DialogBoxParamW(GetModuleHandleW(nullptr), L"getdir2_E", owner, GetDirDlgProc2,
-                             reinterpret_cast<LPARAM>(&d)) != IDOK) {
+  } else if (ShowDialog(GetModuleHandleW(nullptr), texts().getdir2, owner, GetDirDlgProc2, reinterpret_cast<LPARAM>(&d)) !=
+             IDOK) {
     return false;
   }
   RememberTargetDirectory(d.chosen);

@@ -306,11 +306,12 @@ bool RunCommandLineOperation(const std::wstring& path, bool opened, std::vector<
   return ok;
 }
 
-void OpenCommandLineArchive() {
+// False when a direct run's operation failed or could not start.
+bool OpenCommandLineArchive() {
   StartupArguments& a = S().args;
   if (a.archive.empty()) {
-    if (a.addingMode) RunCommandLineOperation(L"", false, OperationItems());
-    return;
+    if (a.addingMode) return RunCommandLineOperation(L"", false, OperationItems()) || !a.directMode;
+    return true;
   }
   std::vector<std::wstring> items = OperationItems();
   std::wstring path = CleanArchivePath(a.archive);
@@ -334,7 +335,7 @@ void OpenCommandLineArchive() {
     }
   }
   if (memberList().archiveOpen) SetArchiveTitle(memberList().archivePath.c_str());
-  RunCommandLineOperation(path, opened, std::move(items));
+  return RunCommandLineOperation(path, opened, std::move(items)) || !a.directMode;
 }
 
 // --- End of the run.
@@ -485,7 +486,7 @@ int RunStartup(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand) {
   EnterBusy();
   ShowWindow(main, ShowCommandFor(showCommand, place));
   UpdateWindow(main);
-  OpenCommandLineArchive();
+  const bool directDone = OpenCommandLineArchive();
   if (a.directMode) {
     if (memberList().archiveOpen) CloseArchiveList(false);
     PostMessageW(main, WM_CLOSE, 0, 0);
@@ -494,6 +495,8 @@ int RunStartup(HINSTANCE instance, HINSTANCE, LPWSTR, int showCommand) {
   if (HWND box = ListBox()) SetFocus(box);
   int code = MessageLoop();
   ReleaseSystemLibraries();
+  // A direct run that failed does not end as a success.
+  if (a.directMode && !directDone && code == 0) code = 1;
   return code;
 }
 

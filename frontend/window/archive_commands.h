@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/ops/add_workflow.h"
 #include "frontend/ops/extract_workflow.h"
 
 namespace orvel {
@@ -29,6 +30,8 @@ bool LeaveShownArchive(HWND window);
 
 // Adds files (full paths) to the archive shown, or to a new one when none
 // is shown; the list shows the archive afterwards. True when added.
-bool AddPathsToShownArchive(HWND window, const std::vector<std::wstring>& paths, bool dropped);
+// `snapshot` and `choices` (may be null) are what a dialog chose for the run.
+bool AddPathsToShownArchive(HWND window, const std::vector<std::wstring>& paths, bool dropped,
+                            const OperationSnapshot* snapshot = nullptr, const AddChoices* choices = nullptr);
 
 }  // namespace orvel

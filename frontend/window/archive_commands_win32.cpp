@@ -79,9 +79,15 @@ void OnOpenCommand(HWND window, const CommandEntry&) {
   FocusList();
 }
 
+// "Compress": the chooser's boxes are the run's choices.
 void OnCompressCommand(HWND window, const CommandEntry&) {
   std::vector<std::wstring> paths;
-  if (ChooseFilesToAdd(window, &paths) && !paths.empty()) AddPathsToShownArchive(window, paths, false);
+  const ArchiverDriver* d = driverState().currentDriver;
+  const ArchiverDriver* writer = d && d->writerTwin ? d->writerTwin : d;
+  OperationSnapshot snapshot = TakeSnapshot(settings());
+  AddChoices choices;
+  if (ChooseFilesToAdd(window, writer, &snapshot, &choices, &paths) && !paths.empty())
+    AddPathsToShownArchive(window, paths, false, &snapshot, &choices);
   FocusList();
 }
 
@@ -94,6 +100,30 @@ void StartNewArchive(int slot) {
     memberList().archiveType = slot;
     g_shownIsNew = true;
   }
+  FocusList();
+}
+
+// "Make &SFX": the self-extractor of the archive shown (into a directory, or
+// the archive turned into ".exe", which the list then shows).
+void OnMakeSfxCommand(HWND window, const CommandEntry&) {
+  if (!memberList().archiveOpen) return;
+  WriteBackEdits(window);
+  const ArchiveView view = ShownArchive();
+  std::wstring shown;
+  if (MakeSelfExtracting(window, view, RunForSelection(), L"", &shown) && shown != view.archivePath)
+    ShowArchive(shown, false);
+  FocusList();
+}
+
+// "conve&Rt": a self-extracting file becomes a plain archive beside it, which the list then shows.
+void OnConvertCommand(HWND window, const CommandEntry&) {
+  if (!memberList().archiveOpen) return;
+  WriteBackEdits(window);
+  const ArchiveView view = ShownArchive();
+  std::wstring converted;
+  if (ConvertArchive(window, view, RunForSelection(), &converted) && !converted.empty() &&
+      converted != view.archivePath)
+    ShowArchive(converted, false);
   FocusList();
 }
 
@@ -218,11 +248,13 @@ bool LeaveShownArchive(HWND window) {
   return true;
 }
 
-bool AddPathsToShownArchive(HWND window, const std::vector<std::wstring>& paths, bool dropped) {
+bool AddPathsToShownArchive(HWND window, const std::vector<std::wstring>& paths, bool dropped,
+                            const OperationSnapshot* snapshot, const AddChoices* chosen) {
   const std::vector<AddSource> sources = AddSourcesFromPaths(paths);
   OperationRun run = RunForSelection();
   run.members.clear();
-  AddChoices choices;
+  if (snapshot) run.snapshot = *snapshot;
+  AddChoices choices = chosen ? *chosen : AddChoices{};
   ArchiveView target;
   if (!ChooseAddTarget(window, ShownArchive(), memberList().archiveOpen, false,
                        dropped ? sources : std::vector<AddSource>{}, &run.snapshot, &choices, &target))
@@ -242,6 +274,8 @@ void InstallArchiveCommands() {
   SetCommandHandler(CommandAction::kCreate, OnCreateCommand);
   SetCommandHandler(CommandAction::kCreateType, OnCreateTypeCommand);
   SetCommandHandler(CommandAction::kSave, OnSaveCommand);
+  SetCommandHandler(CommandAction::kMakeSfx, OnMakeSfxCommand);
+  SetCommandHandler(CommandAction::kConvert, OnConvertCommand);
   SetCommandHandler(CommandAction::kEdit, OnEditCommand);
   SetCommandHandler(CommandAction::kChooseProgram, OnChooseProgramCommand);
   SetCommandHandler(CommandAction::kSetOption, OnSetOptionCommand);

@@ -15,6 +15,16 @@ inline std::string Noise(size_t n, uint32_t seed) {
   return s;
 }
 
+// Bytes a packer shrinks somewhat (two of three low nibbles), the same on every run.
+inline std::string PartlyPackable(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    s[i] = static_cast<char>((seed >> 16) & (i % 3 ? 0x0F : 0xFF));
+  }
+  return s;
+}
+
 // A -lh5- stream whose pre-code lengths (all 1) do not form a code.
 inline std::string BrokenLh5() {
   std::string bits;

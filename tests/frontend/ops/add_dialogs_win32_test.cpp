@@ -8,6 +8,7 @@
 #include "frontend/drivers/driver_fixture.h"
 #include "frontend/ops/add_dialogs.h"
 #include "frontend/ops/member_check.h"
+#include "frontend/shell/interface_texts.h"
 #include "support/engine_dll.h"
 #include "support/gui.h"
 
@@ -151,7 +152,21 @@ TEST_F(AddDialogs, OldStyleTargetDirectoryIsWhereTheDialogWasConfirmed) {
   ASSERT_TRUE(ChooseTargetDirectory(nullptr, dir.path() + L"\\a.lzh", &snap, &target));
   EXPECT_EQ(target, dir.path() + L"\\");
   ASSERT_EQ(catcher.boxes.size(), 1u);
-  EXPECT_EQ(catcher.boxes[0].caption, L"Specify extracting directory");
+  EXPECT_EQ(catcher.boxes[0].caption, L"Orvel Specify extracting directory");
+}
+
+// The member check of a run into C:\out\, called as a library calls it with
+// the wide member record of one stored path.
+void StartMemberCheck() {
+  memberCheckRun() = MemberCheckRun{};
+  memberCheckRun().target = L"C:\\out\\";
+}
+bool CheckStoredPath(const std::wstring& stored) {
+  unsigned char rec[2118] = {};
+  const DWORD event = 5;
+  memcpy(rec + 4, &event, 4);
+  memcpy(rec + 54, stored.c_str(), (stored.size() + 1) * sizeof(wchar_t));
+  return CheckMemberPath(rec) != FALSE;
 }
 
 TEST_F(AddDialogs, PathQuestionPictures) {
@@ -160,22 +175,38 @@ TEST_F(AddDialogs, PathQuestionPictures) {
     ovtest::KeepDialogPicture(d, b.caption == L"Absolute path" ? L"absolute_path_E" : L"invalid_path_E");
     return static_cast<int>(b.caption == L"Absolute path" ? kApRelativeId : kBpSkipId);
   };
-  MemberCheckRun& run = memberCheckRun();
-  run = MemberCheckRun{};
-  run.target = L"C:\\out\\";
-  unsigned char rec[2118] = {};
-  const DWORD event = 5;
-  memcpy(rec + 4, &event, 4);
-  const wchar_t abs[] = L"/abs/x.txt";
-  memcpy(rec + 54, abs, sizeof abs);
-  EXPECT_TRUE(CheckMemberPath(rec));
-  const wchar_t bad[] = L"../x.txt";
-  memcpy(rec + 54, bad, sizeof bad);
-  EXPECT_FALSE(CheckMemberPath(rec));  // skipped
+  StartMemberCheck();
+  EXPECT_TRUE(CheckStoredPath(L"/abs/x.txt"));
+  EXPECT_FALSE(CheckStoredPath(L"../x.txt"));  // skipped
   ASSERT_EQ(catcher.boxes.size(), 2u);
   EXPECT_EQ(catcher.boxes[0].text,
             L"The Member(s) that has absolute path is contained the archive.\r\nAssume relative path?");
   EXPECT_EQ(catcher.boxes[1].text, L"[../x.txt]\r\nInvalid path.  Change it?");
+}
+
+// With the thread in the Japanese language (start-up sets it when the
+// language is forced) the questions come from their Japanese copies, with
+// the Japanese texts.
+TEST_F(AddDialogs, PathQuestionPicturesJapanese) {
+  const LCID locale = GetThreadLocale();
+  SetThreadLocale(MAKELCID(MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT), SORT_DEFAULT));
+  SetThreadUILanguage(MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
+  InstallJapaneseTexts();
+  MessageBoxCatcher catcher;
+  static std::wstring button;
+  catcher.pick = [](HWND d, const MessageBoxCatcher::Box&, void*) {
+    button = ovtest::WindowText(GetDlgItem(d, kApRelativeId));
+    ovtest::KeepDialogPicture(d, L"absolute_path_J");
+    return static_cast<int>(kApRelativeId);
+  };
+  StartMemberCheck();
+  EXPECT_TRUE(CheckStoredPath(L"/abs/x.txt"));
+  InstallEnglishTexts();
+  SetThreadUILanguage(LANGIDFROMLCID(locale));
+  SetThreadLocale(locale);
+  ASSERT_EQ(catcher.boxes.size(), 1u);
+  EXPECT_EQ(button, L"相対パスとして扱う(&R)");
+  EXPECT_EQ(catcher.boxes[0].text.rfind(L"絶対パス", 0), 0u);
 }
 
 }  // namespace

@@ -80,6 +80,25 @@ TEST(CommandLineBuilder, UnlhaExtractsTheWholeArchiveWithTheDefaultSettings) {
             L"\"-wC:\\work\\\" --3 \"C:\\arc\\a.lzh\" \"C:\\dest\\\" \"*.*\" ");
 }
 
+// A run without dialogs (-n) must not wait on a question nobody sees: the
+// library is told to ask nothing and to show no boxes.
+TEST(CommandLineBuilder, RunsWithoutDialogsTellTheLibraryToAskNothing) {
+  Records r(kDriverL2);
+  OperationRequest q = Request(r, kDriverL2, L'x', L"C:\\arc\\a.lzh");
+  q.facts.lzhSkipSharedSwitch = true;
+  q.targetDirectory = L"C:\\dest";
+  q.withDialogs = false;
+  EXPECT_EQ(BuildCommandLine(q).commandLine, L"e -jss0 -n0 -gm1 -jsp1 -x1 -jf1 -a1 -c0 -jyc1 -jyo1 -jc0 "
+                                             L"\"-wC:\\work\\\" \"C:\\arc\\a.lzh\" \"C:\\dest\\\" \"*.*\" ");
+  for (wchar_t code : {L'd', L'u', L't'}) {
+    q.code = code;
+    EXPECT_NE(BuildCommandLine(q).commandLine.find(L" -gm1 "), std::wstring::npos) << static_cast<char>(code);
+  }
+  q.code = L'x';
+  q.withDialogs = true;
+  EXPECT_EQ(BuildCommandLine(q).commandLine.find(L"-gm"), std::wstring::npos);
+}
+
 struct CodeCase {
   wchar_t code;
   std::vector<std::wstring> members;  // of 5 list lines
@@ -144,6 +163,11 @@ TEST(CommandLineBuilder, AddingNamesTheGroupsInTheListAndCarriesTheCompressionSw
   q.snapshot.addDirInfo = q.recursive = q.snapshot.makeLhd = true;
   b = BuildCommandLine(q);
   EXPECT_NE(b.commandLine.find(L" -x1 -r2 -a2 \"C:\\arc"), std::wstring::npos) << b.commandLine;
+  // "Use r&1 switch": recursion through slot 10 instead, without the empty-folder switch.
+  q.forceR1Mode = true;
+  b = BuildCommandLine(q);
+  EXPECT_NE(b.commandLine.find(L" -x1 -r1 \"C:\\arc"), std::wstring::npos) << b.commandLine;
+  q.forceR1Mode = false;
   // The same on a new archive is permitted, nothing else is.
   q.archiveIsEmpty = true;
   EXPECT_EQ(BuildCommandLine(q).refusal, Refusal::kNone);

@@ -168,7 +168,7 @@ TEST_F(RunOperation, RefusalsAndInvalidDirectoriesDoNotCallTheLibrary) {
   EXPECT_FALSE(Run(s, &o));
   EXPECT_FALSE(o.ran);
   OperationState x = State(L'x');
-  x.targetDirectory = root_ + L"\\no such dir";
+  x.targetDirectory = root_ + L"\\...\\x";
   EXPECT_FALSE(Run(x, &o));
   EXPECT_FALSE(o.ran);
   // With dialogs the directory is reported.
@@ -257,6 +257,61 @@ TEST_F(RunOperation, NarrowLibrariesGetAnAnsiList) {
   x.members = {L"\u65e5\u672c.txt"};
   EXPECT_FALSE(Run(x, &o));
   EXPECT_FALSE(o.ran);
+}
+
+// The ISH executor: its own entry without output buffer, one reading call
+// with the selected members, one encoding call per file; no result dialog.
+TEST_F(RunOperation, IshExecutorSendsOneLinePerCallToItsEntry) {
+  UseScenario(L"ish");
+  MessageBoxCatcher catcher;
+  RegisterArchiveOperation();
+  ASSERT_NE(ProbeDrivers(kAllSlots), 0);
+  ASSERT_TRUE(SelectDriver(kSlotIsh));
+  ASSERT_EQ(driverState().currentDriver->runOperation, &RunIshOperation);
+  auto lastCommand = reinterpret_cast<const char*(WINAPI*)()>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"ish32.dll"), "FakeLastCommand")));
+  ASSERT_TRUE(lastCommand);
+  static std::wstring status;
+  operationHooks() = {[](const wchar_t* t) { status = t; }, nullptr};
+  const std::wstring ish = root_ + L"\\a.ish";
+  dir_.write(L"a.ish", "ISH fake");
+  const std::string narrowIsh = ovtest::Narrow(ish), out = ovtest::Narrow(root_ + L"\\out\\");
+
+  OperationState x = State(L'x');
+  x.archivePath = ish;
+  x.targetDirectory = root_ + L"\\out\\";
+  x.listLineCount = 3;
+  operationState() = x;
+  EXPECT_TRUE(RunIshOperation(nullptr));
+  EXPECT_EQ(std::string(lastCommand()), "/m /r " + narrowIsh + " /f=" + out + " ");
+  EXPECT_EQ(status, L"Processing...");
+  // Some of the lines selected: each member follows "/y"; with the time stamps ignored "/a".
+  x.members = {L"b.txt", L"c.txt"};
+  x.snapshot.extractIgnoreTimestamp = true;
+  operationState() = x;
+  EXPECT_TRUE(RunIshOperation(nullptr));
+  EXPECT_EQ(std::string(lastCommand()), "/m /a " + narrowIsh + " /f=" + out + " /y b.txt /y c.txt ");
+
+  // Encoding: one call per file, the last one seen here.
+  const std::string before = ovtest::FakeCalls(L"ish32.dll");
+  OperationState u = State(L'u');
+  u.archivePath = ish;
+  u.addLines = {L"one.txt", L"two.txt"};
+  operationState() = u;
+  EXPECT_TRUE(RunIshOperation(nullptr));
+  EXPECT_EQ(std::string(lastCommand()), "/m /sn two.txt /ya " + narrowIsh + " ");
+  const std::string calls = ovtest::FakeCalls(L"ish32.dll").substr(before.size());
+  EXPECT_EQ(calls, "Command;Command;");
+  // Only u on a new file: nothing is called.
+  OperationState t = State(L't');
+  t.archivePath = ish;
+  t.archiveIsEmpty = true;
+  operationState() = t;
+  EXPECT_FALSE(RunIshOperation(nullptr));
+  EXPECT_EQ(ovtest::FakeCalls(L"ish32.dll").substr(before.size()), calls);
+  operationState() = OperationState{};
+  operationHooks() = {nullptr, nullptr};
+  EXPECT_TRUE(catcher.boxes.empty());
 }
 
 }  // namespace

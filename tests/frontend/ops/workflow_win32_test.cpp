@@ -5,6 +5,7 @@
 // questions and refusals. With OV_WORKFLOW_DIR set, the final archive and the
 // tree it must hold are kept there for tests/frontend/ops/check_workflow.sh.
 #include <windows.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "frontend/ops/run_operation.h"
 #include "support/engine_dll.h"
 #include "support/gui.h"
+#include "support/lzh_fixtures.h"
 
 namespace orvel {
 namespace {
@@ -28,14 +30,6 @@ using ovtest::MessageBoxCatcher;
 
 bool Exists(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::string Pseudo(size_t n, unsigned seed) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    s[i] = static_cast<char>((seed >> 16) & (i % 3 ? 0x0F : 0xFF));
-  }
-  return s;
-}
 
 // The report dialog of this thread: its text is kept, then it is closed.
 std::wstring g_report;
@@ -56,7 +50,7 @@ class Workflow : public ovtest::DriverLayerTest {
          {L"\\tree", L"\\tree\\sub", L"\\tree\\sub\\deep", L"\\work", L"\\out", L"\\new", L"\\saved"})
       CreateDirectoryW((root_ + sub).c_str(), nullptr);
     files_ = {{L"tree\\a.txt", "alpha\r\n"},
-              {L"tree\\sub\\b.bin", Pseudo(70000, 7)},
+              {L"tree\\sub\\b.bin", ovtest::PartlyPackable(70000, 7)},
               {L"tree\\sub\\deep\\c.txt", std::string(3000, 'c')},
               {L"tree\\sub\\d.txt", "delta"}};
     for (const auto& [name, bytes] : files_) dir_.write(name, bytes);
@@ -339,6 +333,42 @@ TEST_F(Workflow, DragOutAndQuickExtraction) {
   ASSERT_TRUE(QuickExtractMember(nullptr, view, L"tree/sub/d.txt", root_ + L"\\pics"));
   EXPECT_EQ(dir_.read(L"pics\\d.txt"), "delta");
   EXPECT_FALSE(Exists(root_ + L"\\pics\\a.txt"));
+  EXPECT_TRUE(catcher.boxes.empty());
+}
+
+// The access list of a file as text ("" when the system keeps none).
+std::wstring AccessList(const std::wstring& path) {
+  DWORD need = 0;
+  GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &need);
+  if (need == 0) return L"";
+  std::vector<BYTE> sd(need);
+  if (!GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, sd.data(), need, &need)) return L"";
+  LPWSTR text = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(sd.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                            &text, nullptr))
+    return L"";
+  std::wstring out = text;
+  LocalFree(text);
+  return out;
+}
+
+// A save that moves the archive within its drive gives it what a new file in
+// the target folder gets, not the access list it had where it was made.
+TEST_F(Workflow, SavingWithinTheDriveGivesTheTargetFoldersPermissions) {
+  MessageBoxCatcher catcher;
+  ArchiveView view = Create(root_ + L"\\new");
+  PSECURITY_DESCRIPTOR own = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &own, nullptr));
+  ASSERT_TRUE(SetFileSecurityW(view.archivePath.c_str(), DACL_SECURITY_INFORMATION, own));
+  LocalFree(own);
+  const std::wstring before = AccessList(view.archivePath);
+  dir_.write(L"saved\\probe.bin", "");
+  const std::wstring fresh = AccessList(root_ + L"\\saved\\probe.bin");
+  if (before.empty() || before == fresh) GTEST_SKIP() << "the file system keeps no distinct access lists here";
+  const std::string bytes = dir_.read(L"new\\NEWARC.LZH");
+  ASSERT_EQ(SaveArchive(nullptr, 1, &view, root_ + L"\\saved\\moved.lzh", false), 1);
+  EXPECT_TRUE(dir_.read(L"saved\\moved.LZH") == bytes);
+  EXPECT_EQ(AccessList(view.archivePath), fresh) << ovtest::Utf8(before);
   EXPECT_TRUE(catcher.boxes.empty());
 }
 

@@ -291,9 +291,7 @@ std::wstring FindArchive(const ovtest::TempDir& dir, const std::wstring& stem) {
 
 TEST(OrvelRun, DirectAndAddingRunsOfTheCommandLineEndByThemselves) {
   RealUserHive hive;
-  // -n only spares the option dialog: the library asks before overwriting and
-  // making folders unless "&Overwrite message" is off.
-  hive.SetDword(L"OverWriteMode", 0);
+  // With -n nobody answers a question, "&Overwrite message" (on by default) or not.
   ovtest::TempDir dir;
   dir.write(L"one.txt", "the first file\r\n");
   dir.write(L"two.bin", std::string("\x00\x01\x02second", 9));
@@ -313,8 +311,8 @@ TEST(OrvelRun, DirectAndAddingRunsOfTheCommandLineEndByThemselves) {
                         ovtest::StoredLevel0Member("tree\\a.txt", 5, "aaaaa") +
                         ovtest::StoredLevel0Member("tree\\sub\\b.txt", 2, "bb") + '\0';
   dir.write(L"f.lzh", folders);
-  // The destination must exist: a missing one is refused as invalid.
-  for (const wchar_t* d : {L"out", L"flat", L"after", L"back"}) CreateDirectoryW(dir.file(d).c_str(), nullptr);
+  // A missing destination is made.
+  for (const wchar_t* d : {L"out", L"flat", L"back"}) CreateDirectoryW(dir.file(d).c_str(), nullptr);
   {
     Program p;
     ASSERT_TRUE(p.Start(L"-e -n \"" + dir.file(L"f.lzh") + L"\" \"" + dir.path() + L"\\out\\\""));
@@ -323,6 +321,19 @@ TEST(OrvelRun, DirectAndAddingRunsOfTheCommandLineEndByThemselves) {
   EXPECT_EQ(dir.read(L"out\\top.txt"), "top");
   EXPECT_EQ(dir.read(L"out\\tree\\a.txt"), "aaaaa");
   EXPECT_EQ(dir.read(L"out\\tree\\sub\\b.txt"), "bb");
+  // Again over an older copy: replaced without a question holding the run.
+  dir.write(L"out\\top.txt", "old");
+  {
+    HANDLE f = CreateFileW(dir.file(L"out\\top.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    const FILETIME longAgo{0, 0x01A00000};  // 1972
+    SetFileTime(f, nullptr, nullptr, &longAgo);
+    CloseHandle(f);
+    Program p;
+    ASSERT_TRUE(p.Start(L"-e -n \"" + dir.file(L"f.lzh") + L"\" \"" + dir.path() + L"\\out\\\""));
+    EXPECT_EQ(p.Wait(), 0);
+  }
+  EXPECT_EQ(dir.read(L"out\\top.txt"), "top");
   // -x- for this run only: no folders, each member under its own name.
   {
     Program p;
@@ -356,11 +367,12 @@ TEST(OrvelRun, DirectAndAddingRunsOfTheCommandLineEndByThemselves) {
   EXPECT_EQ(dir.read(L"back\\one.txt"), dir.read(L"one.txt"));
   EXPECT_EQ(dir.read(L"back\\two.bin"), dir.read(L"two.bin"));
 
-  // A direct run on an archive that is not there ends as cleanly, having made nothing.
+  // A direct run on an archive that is not there ends by itself, having made
+  // nothing, and says so in its exit code.
   {
     Program p;
     ASSERT_TRUE(p.Start(L"-e -n \"" + dir.file(L"missing.lzh") + L"\" \"" + dir.path() + L"\\none\\\""));
-    EXPECT_EQ(p.Wait(), 0);
+    EXPECT_EQ(p.Wait(), 1);
   }
   EXPECT_FALSE(dir.exists(L"none"));
 }

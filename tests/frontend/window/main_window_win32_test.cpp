@@ -24,6 +24,7 @@
 #include "frontend/window/list_window.h"
 #include "frontend/window/main_window.h"
 #include "frontend/window/member_list.h"
+#include "frontend/window/main_window_helpers.h"
 #include "frontend/window/member_lzh_fixture.h"
 #include "support/dialog_helpers.h"
 #include "support/engine_dll.h"
@@ -32,23 +33,14 @@
 namespace {
 
 using orvel::CommandAction;
+using ovtest::DropBlock;
+using ovtest::ListNames;
 
 constexpr int kExtract = 203, kSelectAll = 201, kClose = 102, kExit = 103, kViewStatusbar = 385;
 
 bool Grayed(HMENU menu, UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0; }
 bool Checked(HMENU menu, UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0; }
 
-std::vector<std::wstring> ListNames() {
-  std::vector<std::wstring> names;
-  HWND box = orvel::ListBox();
-  LRESULT n = SendMessageW(box, LB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < n; ++i) {
-    std::wstring line(static_cast<size_t>(SendMessageW(box, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
-    line.resize(static_cast<size_t>(SendMessageW(box, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()))));
-    names.push_back(line.size() > 80 ? line.substr(80) : L"");
-  }
-  return names;
-}
 
 LRESULT SelectedCount() { return SendMessageW(orvel::ListBox(), LB_GETSELCOUNT, 0, 0); }
 
@@ -80,20 +72,7 @@ class MainWindowTest : public ovtest::DriverLayerTest {
     UpdateWindow(main_);
   }
   void TearDown() override {
-    for (CommandAction a : {CommandAction::kRun, CommandAction::kCompress, CommandAction::kCreate,
-                            CommandAction::kCreateType, CommandAction::kSave, CommandAction::kEdit,
-                            CommandAction::kChooseProgram, CommandAction::kSetOption, CommandAction::kSetReference,
-                            CommandAction::kFormatSettings})
-      orvel::SetCommandHandler(a, nullptr);
-    orvel::operationHooks() = {};
-    orvel::CloseArchiveList(false);
-    if (main_ && IsWindow(main_)) DestroyWindow(main_);
-    MSG quit;
-    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-    orvel::memberList().chain.Clear();
-    orvel::memberList().archivePath.clear();
-    orvel::recentLists().archives = {};
+    ovtest::TearDownMainWindow(main_);
     orvel::InstallEnglishTexts();
     orvel::SetWindowResources(nullptr);
     orvel::SetMainAccelerators(nullptr);
@@ -327,17 +306,6 @@ TEST_F(MainWindowTest, HotButtonsShowTheirHelpInTheStatusBar) {
   EXPECT_FALSE(SendMessageW(status, SB_ISSIMPLE, 0, 0));
 }
 
-// A file-drop block as the shell makes it, for one file.
-HDROP DropBlock(const std::wstring& path) {
-  size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
-  drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = TRUE;
-  memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), path.c_str(), path.size() * sizeof(wchar_t));
-  GlobalUnlock(block);
-  return static_cast<HDROP>(block);
-}
 
 TEST_F(MainWindowTest, ADroppedArchiveIsOpenedAndHeadsTheRecentList) {
   Open();

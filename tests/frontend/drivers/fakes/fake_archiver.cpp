@@ -84,6 +84,22 @@ int SevenZipType(const std::string& head) {
 int g_handleCookie = 0;
 int g_found = 0;
 
+// The one member a listing finds: named by OV_FAKE_<TAG>_MEMBER (10 bytes),
+// or left blank. Both record forms hold the name at offset 26.
+void FillMember(void* info, bool wide) {
+  char name[96], member[256];
+  std::snprintf(name, sizeof name, "OV_FAKE_%s_MEMBER", FAKE_TAG);
+  DWORD n = GetEnvironmentVariableA(name, member, sizeof member);
+  if (!info || n == 0 || n >= sizeof member) return;
+  const DWORD size = 10;
+  std::memcpy(info, &size, 4);
+  char* at = static_cast<char*>(info) + 26;
+  if (wide)
+    MultiByteToWideChar(CP_UTF8, 0, member, -1, reinterpret_cast<wchar_t*>(at), 256);
+  else
+    std::memcpy(at, member, n + 1);
+}
+
 }  // namespace
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
@@ -179,9 +195,12 @@ EXPORT HANDLE WINAPI FN(OpenArchive)(HWND, LPCSTR path, DWORD) {
   return HasMagic(HeadA(path)) ? reinterpret_cast<HANDLE>(&g_handleCookie) : nullptr;
 }
 EXPORT int WINAPI FN(CloseArchive)(HANDLE) { return 0; }
-EXPORT int WINAPI FN(FindFirst)(HANDLE, LPCSTR, void*) {
+EXPORT int WINAPI FN(FindFirst)(HANDLE, LPCSTR, void* info) {
   Log("FindFirst");
-  return g_found++ == 0 ? 0 : -1;
+  if (g_found != 0) return -1;
+  ++g_found;
+  FillMember(info, false);
+  return 0;
 }
 EXPORT int WINAPI FN(FindNext)(HANDLE, void*) { return -1; }
 
@@ -209,9 +228,12 @@ EXPORT HANDLE WINAPI FN(OpenArchiveW)(HWND, LPCWSTR path, DWORD) {
   g_found = 0;
   return HasMagic(HeadW(path)) ? reinterpret_cast<HANDLE>(&g_handleCookie) : nullptr;
 }
-EXPORT int WINAPI FN(FindFirstW)(HANDLE, LPCWSTR, void*) {
+EXPORT int WINAPI FN(FindFirstW)(HANDLE, LPCWSTR, void* info) {
   Log("FindFirstW");
-  return g_found++ == 0 ? 0 : -1;
+  if (g_found != 0) return -1;
+  ++g_found;
+  FillMember(info, true);
+  return 0;
 }
 EXPORT int WINAPI FN(FindNextW)(HANDLE, void*) { return -1; }
 #endif
