@@ -195,6 +195,8 @@ ov_fake_archiver_dll(zipwriter ovzip32.dll Unzip OVZIP32 FAKE_VERSION=120 FAKE_M
                      FAKE_ZIP_WRITER)
 # The ISH library with its file list.
 ov_fake_archiver_dll(ish ish32.dll Ish ISH32 FAKE_VERSION=50 FAKE_MAGIC="ISH" FAKE_NARROW_ONLY FAKE_ISH)
+# unarj32j.dll before 0.64: a print command without memory extraction.
+ov_fake_archiver_dll(arj unarj32j.dll Unarj UNARJ32J FAKE_VERSION=60 FAKE_MAGIC="ARJ" FAKE_NARROW_ONLY)
 # ---- end of Orvel's driver layer block ----
 
 # Test fixtures for the picture plug-in and the wallpaper command, never
