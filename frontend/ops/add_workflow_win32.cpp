@@ -69,15 +69,14 @@ std::wstring ExtensionInCase(const std::wstring& name) {
   return name.substr(0, dot) + WithCase(name.substr(dot), settings().smallCapitalExtend != 0);
 }
 
-// The self-extractor of the LZH settings: kind MakeNTSFX + 2, the name
+// The self-extractor of the run's LZH settings: kind MakeNTSFX + 2, the name
 // conversions, the message language.
-OperationRequest::SfxOptions SfxFromSettings(const std::wstring& name) {
-  const OrvelSettings& st = settings();
+OperationRequest::SfxOptions SfxFromSettings(const OperationSnapshot& st, const std::wstring& name) {
   OperationRequest::SfxOptions o;
   o.kind = st.makeNtSfx + 2;
   o.japanese = interfaceIsJapanese();
-  o.convertCapital = st.changeCapital != 0;
-  o.convertAll = st.changeAllFile != 0;
+  o.convertCapital = st.changeCapital;
+  o.convertAll = st.changeAllFile;
   o.name = name;
   return o;
 }
@@ -333,7 +332,7 @@ bool AddFiles(HWND mainWindow, const ArchiveView& view, const std::vector<AddSou
   s.recursive = choices.recursive || names.recursive;
   s.sfxWhileAdding = choices.sfxWhileAdding && w->sfxWhileAdding;
   if (s.sfxWhileAdding) {
-    s.sfx = SfxFromSettings(L"");
+    s.sfx = SfxFromSettings(run.snapshot, L"");
     // The LZH self-extractor is chosen in its dialog while adding too.
     if (slot == kSlotLzh && run.withDialogs && !ChooseSfxType(mainWindow, &s.sfx)) return false;
   }
@@ -413,7 +412,7 @@ bool MakeSelfExtracting(HWND mainWindow, const ArchiveView& view, const Operatio
   if (w->sfxToDirectory && r.targetDirectory.empty() &&
       !(r.withDialogs && ChooseTargetDirectory(mainWindow, view.archivePath, &r.snapshot, &r.targetDirectory)))
     return false;
-  OperationRequest::SfxOptions sfx = SfxFromSettings(sfxName);
+  OperationRequest::SfxOptions sfx = SfxFromSettings(r.snapshot, sfxName);
   if (w->sfxNeedsDialog && r.withDialogs && !ChooseSfxType(mainWindow, &sfx)) return false;
   PrepareOperationState(L's', view, r);
   operationState().sfx = sfx;

@@ -206,6 +206,37 @@ bool WriteBackEdits(HWND window) {
   return CheckEditedFiles(EditWriteBackContext(window, memberList().archivePath, RunWriteBackCommand, nullptr));
 }
 
+namespace {
+
+constexpr UINT_PTR kEditWatchTimer = 0x4F57;
+
+bool ArchiveWriteTime(FILETIME* t) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExW(memberList().archivePath.c_str(), GetFileExInfoStandard, &a)) return false;
+  *t = a.ftLastWriteTime;
+  return true;
+}
+
+// Back in the window: programs of edited members that have ended are asked
+// about now, outside the activation itself; the list follows a write-back.
+void CALLBACK EditWatchTimer(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  static bool running = false;
+  if (running || IsBusy() || memberList().listingBusy || !IsWindowEnabled(window)) return;
+  running = true;
+  FILETIME before{}, after{};
+  const bool known = ArchiveWriteTime(&before);
+  WriteBackEdits(window);
+  if (known && ArchiveWriteTime(&after) && CompareFileTime(&before, &after) != 0) ReloadShownList();
+  running = false;
+}
+
+void OnMainActivated(HWND window) {
+  if (!editWatch().empty() && memberList().archiveOpen) SetTimer(window, kEditWatchTimer, 1, EditWatchTimer);
+}
+
+}  // namespace
+
 bool LeaveShownArchive(HWND window) {
   WriteBackEdits(window);
   if (!editWatch().empty() && !ConfirmLeavingEdits(window)) return false;
@@ -247,6 +278,7 @@ void InstallArchiveCommands() {
   SetCommandHandler(CommandAction::kSetOption, OnSetOptionCommand);
   SetCommandHandler(CommandAction::kSetReference, OnSetReferenceCommand);
   SetCommandHandler(CommandAction::kFormatSettings, OnFormatSettingsCommand);
+  SetActivationHandler(OnMainActivated);
 }
 
 }  // namespace orvel

@@ -564,6 +564,7 @@ LRESULT OnClose(HWND window) {
 }
 
 void (*g_endProgram)() = nullptr;
+void (*g_activated)(HWND) = nullptr;
 
 LRESULT OnDestroy(HWND window) {
   if (memberList().listingBusy) {
@@ -623,6 +624,7 @@ std::vector<std::wstring> SelectedMembers() {
 }
 
 void SetEndProgramHandler(void (*handler)()) { g_endProgram = handler; }
+void SetActivationHandler(void (*handler)(HWND)) { g_activated = handler; }
 
 extern "C" __attribute__((force_align_arg_pointer)) LRESULT CALLBACK MainWindProc(HWND window, UINT message,
                                                                                   WPARAM wParam, LPARAM lParam) {
@@ -636,6 +638,7 @@ extern "C" __attribute__((force_align_arg_pointer)) LRESULT CALLBACK MainWindPro
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) RefreshStatusTotals();
+      else if (g_activated) g_activated(window);
       return 0;
     case WM_COMMAND:
       return OnCommand(window, wParam, lParam);

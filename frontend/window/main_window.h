@@ -68,6 +68,8 @@ void ShowArchiveList();
 
 // Called on WM_DESTROY to end the run.
 void SetEndProgramHandler(void (*handler)());
+// Called when the window becomes active (the user is back from another program).
+void SetActivationHandler(void (*handler)(HWND window));
 
 // The registered message of the single-instance hand-over.
 UINT FileOpenMessage();
