@@ -23,6 +23,7 @@
 #include "frontend/window/archive_commands.h"
 #include "frontend/window/list_window.h"
 #include "frontend/window/main_window.h"
+#include "frontend/window/main_window_fixture.h"
 #include "frontend/window/member_list.h"
 #include "frontend/window/member_lzh_fixture.h"
 #include "support/dialog_helpers.h"
@@ -80,19 +81,8 @@ class MainWindowTest : public ovtest::DriverLayerTest {
     UpdateWindow(main_);
   }
   void TearDown() override {
-    for (CommandAction a : {CommandAction::kRun, CommandAction::kCompress, CommandAction::kCreate,
-                            CommandAction::kCreateType, CommandAction::kSave, CommandAction::kEdit,
-                            CommandAction::kChooseProgram, CommandAction::kSetOption, CommandAction::kSetReference,
-                            CommandAction::kFormatSettings})
-      orvel::SetCommandHandler(a, nullptr);
-    orvel::operationHooks() = {};
-    orvel::CloseArchiveList(false);
-    if (main_ && IsWindow(main_)) DestroyWindow(main_);
-    MSG quit;
-    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-    orvel::memberList().chain.Clear();
-    orvel::memberList().archivePath.clear();
+    ovtest::UnplugArchiveCommands();
+    ovtest::CloseMainWindowAndList(main_);
     orvel::recentLists().archives = {};
     orvel::InstallEnglishTexts();
     orvel::SetWindowResources(nullptr);
