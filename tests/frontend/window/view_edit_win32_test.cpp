@@ -155,7 +155,11 @@ int Answer(HWND box, const Box& seen, void* context) {
     SetDlgItemTextW(box, GetDlgItem(box, IDC_EXE_PROGRAM) ? IDC_EXE_PROGRAM : IDC_REL_PROGRAM, a.program.c_str());
     return IDOK;
   }
-  return seen.caption == L"saving edited file" ? IDYES : IDOK;
+  if (seen.caption == L"saving edited file") {
+    ovtest::KeepDialogPicture(box, L"orvel-saving-edited-file");
+    return IDYES;
+  }
+  return IDOK;
 }
 
 }  // namespace
@@ -191,11 +195,19 @@ TEST_F(ViewEditWindow, ViewEditAndProgramChoiceOnTheListedArchive) {
   orvel::StoreProgramFor(L"txt", {editor, orvel::kLaunchQuoted});
   Select({L"docs/a.txt"});
   const size_t before = catcher.boxes.size();
+  SetEnvironmentVariableW(L"OV_TEST_EDITOR_DELAY_MS", L"1500");
   Command(kEdit);
+  SetEnvironmentVariableW(L"OV_TEST_EDITOR_DELAY_MS", nullptr);
   ASSERT_EQ(orvel::editWatch().size(), 1u);
-  ASSERT_NE(orvel::editWatch().front().process, nullptr);
-  ASSERT_EQ(WaitForSingleObject(orvel::editWatch().front().process, 20000), WAIT_OBJECT_0);
+  const HANDLE editing = orvel::editWatch().front().process;
+  ASSERT_NE(editing, nullptr);
+  // Back in the window while the editor is still open: nothing is asked.
+  SendMessageW(main_, WM_ACTIVATE, WA_ACTIVE, 0);
+  PumpFor(300);
+  ASSERT_EQ(WaitForSingleObject(editing, 0), static_cast<DWORD>(WAIT_TIMEOUT));
   EXPECT_EQ(catcher.boxes.size(), before);
+  EXPECT_EQ(orvel::editWatch().size(), 1u);
+  ASSERT_EQ(WaitForSingleObject(editing, 20000), WAIT_OBJECT_0);
   SendMessageW(main_, WM_ACTIVATE, WA_ACTIVE, 0);
   PumpFor(5000, [] { return orvel::editWatch().empty(); });
   ASSERT_TRUE(orvel::editWatch().empty());
