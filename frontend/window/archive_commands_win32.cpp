@@ -18,6 +18,7 @@
 #include "frontend/shell/recent_lists.h"
 #include "frontend/shell/settings.h"
 #include "frontend/window/main_window.h"
+#include "frontend/window/member_line.h"
 #include "frontend/window/member_list.h"
 
 namespace orvel {
@@ -114,11 +115,37 @@ void OnSaveCommand(HWND window, const CommandEntry&) {
   FocusList();
 }
 
-// The first selected member extracted into the scratch place and started in
+// The line to open: the caret line when it is selected, else the first
+// selected one; the selection becomes that line alone. Empty without a selection.
+std::wstring MemberToOpen() {
+  HWND box = ListBox();
+  const std::vector<std::wstring> selected = SelectedMembers();
+  if (!box || selected.empty()) return L"";
+  LRESULT line = SendMessageW(box, LB_GETCARETINDEX, 0, 0);
+  if (line < 0 || SendMessageW(box, LB_GETSEL, static_cast<WPARAM>(line), 0) <= 0) {
+    const LRESULT n = SendMessageW(box, LB_GETCOUNT, 0, 0);
+    for (line = 0; line < n && SendMessageW(box, LB_GETSEL, static_cast<WPARAM>(line), 0) <= 0; ++line) {
+    }
+  }
+  const LRESULT length = SendMessageW(box, LB_GETTEXTLEN, static_cast<WPARAM>(line), 0);
+  if (length <= static_cast<LRESULT>(kNameColumn)) return L"";
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(SendMessageW(box, LB_GETTEXT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(text.data()))));
+  if (selected.size() > 1) {
+    SendMessageW(box, LB_SETSEL, FALSE, -1);
+    SendMessageW(box, LB_SETSEL, TRUE, line);
+    SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), LBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+  }
+  return text.substr(kNameColumn);
+}
+
+// The member at the caret extracted into the scratch place and started in
 // its program; `ask` offers the program dialog first.
 void OpenSelectedMember(HWND window, bool edit, bool ask) {
-  const std::vector<std::wstring> members = SelectedMembers();
-  if (!memberList().archiveOpen || members.empty()) return;
+  if (!memberList().archiveOpen) return;
+  const std::wstring chosenMember = MemberToOpen();
+  if (chosenMember.empty()) return;
+  const std::vector<std::wstring> members{chosenMember};
   ProgramEntry chosen;
   if (ask && !ChooseProgram(window, &chosen)) return FocusList();
   const std::wstring& member = members.front();
@@ -144,6 +171,7 @@ void OpenSelectedMember(HWND window, bool edit, bool ask) {
 }
 
 void OnEditCommand(HWND window, const CommandEntry&) { OpenSelectedMember(window, true, false); }
+void OnOpenMember(HWND window, bool edit) { OpenSelectedMember(window, edit, false); }
 void OnChooseProgramCommand(HWND window, const CommandEntry&) { OpenSelectedMember(window, false, true); }
 
 void OnSetOptionCommand(HWND window, const CommandEntry&) {
@@ -279,6 +307,7 @@ void InstallArchiveCommands() {
   SetCommandHandler(CommandAction::kSetReference, OnSetReferenceCommand);
   SetCommandHandler(CommandAction::kFormatSettings, OnFormatSettingsCommand);
   SetActivationHandler(OnMainActivated);
+  SetOpenMemberHandler(OnOpenMember);
 }
 
 }  // namespace orvel

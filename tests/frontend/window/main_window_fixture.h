@@ -18,6 +18,7 @@ inline void UnplugArchiveCommands() {
                           CommandAction::kFormatSettings})
     orvel::SetCommandHandler(a, nullptr);
   orvel::SetActivationHandler(nullptr);
+  orvel::SetOpenMemberHandler(nullptr);
   orvel::operationHooks() = {};
 }
 

@@ -285,3 +285,62 @@ TEST_F(ViewEditWindow, SettingsCommandsStoreTheirValuesAndTheMenuFollows) {
   Command(kSetLzh);
   EXPECT_EQ(st.lzhMethodMode, 7);
 }
+
+TEST_F(ViewEditWindow, DoubleClickAndEnterOpenTheCaretLine) {
+  ovtest::MessageBoxCatcher catcher;
+  orvel::StoreProgramFor(L"txt", {ovtest::FakeScenarioDir(L"") + L"test_editor.exe", orvel::kLaunchQuoted});
+  HWND box = orvel::ListBox();
+  const auto send = [&](WORD code) {
+    SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), code), reinterpret_cast<LPARAM>(box));
+    PumpFor(300, [] { return !orvel::editWatch().empty(); });
+  };
+  std::wstring scratch;
+  ASSERT_TRUE(orvel::ScratchDirectory(work_.path() + L"\\", archive_, &scratch));
+
+  // Two lines selected, the caret on b.txt: b.txt alone is opened, for
+  // editing while "Cause &Edit file" is on.
+  orvel::settings().causeEdit = 1;
+  Select({L"b.txt", L"docs/a.txt"});
+  LRESULT caret = -1;
+  for (LRESULT i = 0; i < SendMessageW(box, LB_GETCOUNT, 0, 0); ++i)
+    if (SendMessageW(box, LB_GETTEXTLEN, i, 0) == 85) caret = i;  // the line of "b.txt"
+  ASSERT_GE(caret, 0);
+  SendMessageW(box, LB_SETCARETINDEX, caret, FALSE);
+  send(LBN_DBLCLK);
+  ASSERT_EQ(orvel::editWatch().size(), 1u);
+  EXPECT_EQ(orvel::editWatch().front().memberPath, L"b.txt");
+  ASSERT_EQ(WaitForSingleObject(orvel::editWatch().front().process, 20000), WAIT_OBJECT_0);
+  CloseHandle(orvel::editWatch().front().process);
+  orvel::editWatch().clear();
+
+  // Off, and for Enter always: the member runs in its program, unwatched.
+  orvel::settings().causeEdit = 0;
+  for (WORD how : {WORD{LBN_DBLCLK}, WORD{0}}) {
+    DeleteFileW((scratch + L"b.txt").c_str());
+    Select({L"b.txt"});  // the list was read again after the last opening
+    if (how) {
+      send(how);
+    } else {
+      SendMessageW(box, WM_CHAR, VK_RETURN, 0);
+      PumpFor(300);
+    }
+    EXPECT_TRUE(orvel::editWatch().empty());
+    // The stand-in editor changes the file it was given.
+    const DWORD end = GetTickCount() + 10000;
+    std::string text;
+    while (GetTickCount() < end && text.find("edited") == std::string::npos) {
+      HANDLE f = CreateFileW((scratch + L"b.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+      if (f != INVALID_HANDLE_VALUE) {
+        char bytes[64];
+        DWORD got = 0;
+        ReadFile(f, bytes, sizeof bytes, &got, nullptr);
+        CloseHandle(f);
+        text.assign(bytes, got);
+      }
+      Sleep(20);
+    }
+    EXPECT_EQ(text, "bee\r\nedited\r\n") << how;
+  }
+  EXPECT_TRUE(catcher.boxes.empty());
+}
