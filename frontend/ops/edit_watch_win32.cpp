@@ -185,6 +185,12 @@ bool PackedLocalWriteTime(const std::wstring& path, uint32_t* packed) {
   return true;
 }
 
+bool IsEditWatched(const std::wstring& path) {
+  for (const EditWatchEntry& e : editWatch())
+    if (lstrcmpiW(e.extractedPath.c_str(), path.c_str()) == 0) return true;
+  return false;
+}
+
 void AddEditWatch(HANDLE process, const std::wstring& extractedPath, const std::wstring& memberPath) {
   editWatch().push_back({process, PackedLocalTimeNow() + 1, extractedPath, memberPath, false});
 }

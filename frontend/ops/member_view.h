@@ -15,10 +15,11 @@ struct OperationOutcome;
 // Neither memory extraction nor a print command: the member goes through a file.
 bool ViewReadsBackFromFile(const ArchiverDriver& d);
 
-// The folder the member is extracted into for reading back: a new one inside
-// the scratch place, so that a copy opened for editing there is never
-// overwritten or removed. False when it cannot be made.
-bool MakeViewFolder(const std::wstring& workDir, const std::wstring& archivePath, std::wstring* folder);
+// A new folder inside the scratch place (with its trailing '\'), for a member
+// that must not land on a copy opened for editing there: a member read back
+// for viewing, or one whose name an edited copy already has. False when it
+// cannot be made.
+bool NewScratchFolder(const std::wstring& workDir, const std::wstring& archivePath, std::wstring* folder);
 
 // After the library call of p: the member's bytes (from memory, the print
 // output or the extracted file, which is removed with its folder) decoded

@@ -35,7 +35,7 @@ bool ReadFileBytes(const std::wstring& path, size_t limit, std::string* bytes) {
 
 bool ViewReadsBackFromFile(const ArchiverDriver& d) { return !d.hasExtractMem && !d.hasPrintCommand; }
 
-bool MakeViewFolder(const std::wstring& workDir, const std::wstring& archivePath, std::wstring* folder) {
+bool NewScratchFolder(const std::wstring& workDir, const std::wstring& archivePath, std::wstring* folder) {
   std::wstring scratch;
   if (!ScratchDirectory(workDir, archivePath, &scratch)) return false;
   for (unsigned n = 0; n < 0x1000; ++n) {

@@ -341,7 +341,7 @@ bool ExecuteOperation(HWND mainWindow, OperationRequest r, bool withDialogs, Ope
     r.responseFilePath = response.path();
   }
   if (r.code == L'p' && ViewReadsBackFromFile(WriterRecordFor(r)) &&
-      !MakeViewFolder(r.snapshot.workDir, r.archivePath, &r.targetDirectory))
+      !NewScratchFolder(r.snapshot.workDir, r.archivePath, &r.targetDirectory))
     return false;
   if (r.slot == kSlotB2e && r.active->slots[9].kind == kSwitchNone) {
     const bool paths = r.code != L'p' && r.code != L'r' && r.code != L'R' && r.snapshot.extractDir;

@@ -10,6 +10,7 @@
 #include "frontend/drivers/library_binding.h"
 #include "frontend/ops/add_workflow.h"
 #include "frontend/ops/edit_watch.h"
+#include "frontend/ops/member_view.h"
 #include "frontend/ops/open_member.h"
 #include "frontend/ops/run_operation.h"
 #include "frontend/ops/settings_dialogs.h"
@@ -155,11 +156,20 @@ void OpenSelectedMember(HWND window, bool edit, bool ask) {
   std::wstring dir;
   if (!ScratchDirectory(run.snapshot.workDir, view.archivePath, &dir)) return FocusList();
   run.members = {member};
-  if (!DragOutMembers(window, view, run, L'r', nullptr)) return FocusList();
+  const std::wstring name = member.substr(member.find_last_of(L"/\\") + 1);
+  if (IsEditWatched(dir + name)) {
+    // A copy of that name is open for editing: this member must not replace it.
+    if (!NewScratchFolder(run.snapshot.workDir, view.archivePath, &dir)) return FocusList();
+    run.targetDirectory = dir;
+    PrepareOperationState(L'r', view, run);
+    if (!StartArchiveOperation(window)) return FocusList();
+  } else if (!DragOutMembers(window, view, run, L'r', nullptr)) {
+    return FocusList();
+  }
   LaunchRequest request;
   request.owner = window;
   request.memberPath = member;
-  request.extractedPath = dir + member.substr(member.find_last_of(L"/\\") + 1);
+  request.extractedPath = dir + name;
   request.chosen = ask ? &chosen : nullptr;
   const ArchiverDriver* writer = driverState().currentWriter;
   request.edit = edit && writer && writer->canEdit && writer->canModify;

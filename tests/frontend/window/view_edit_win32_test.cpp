@@ -344,3 +344,35 @@ TEST_F(ViewEditWindow, DoubleClickAndEnterOpenTheCaretLine) {
   }
   EXPECT_TRUE(catcher.boxes.empty());
 }
+
+TEST_F(ViewEditWindow, TwoMembersOfOneNameEditedSideBySide) {
+  CreateDirectoryW(dir_.file(L"src\\other").c_str(), nullptr);
+  dir_.write(L"src\\other\\a.txt", "other\r\n");
+  {
+    ovtest::EngineDll engine;
+    ASSERT_EQ(engine.RunW(L"a -gm1 -x1 \"" + archive_ + L"\" \"" + dir_.file(L"src") + L"\\\" other\\a.txt"), 0);
+  }
+  orvel::ReloadArchiveList();
+  ovtest::MessageBoxCatcher catcher;
+  catcher.pick = [](HWND, const Box& seen, void*) {
+    return static_cast<int>(seen.caption == L"saving edited file" ? IDYES : IDOK);
+  };
+  orvel::StoreProgramFor(L"txt", {ovtest::FakeScenarioDir(L"") + L"test_editor.exe", orvel::kLaunchQuoted});
+  // Both editors stay open together: the second copy must not take the place of the first.
+  SetEnvironmentVariableW(L"OV_TEST_EDITOR_DELAY_MS", L"1500");
+  for (const wchar_t* member : {L"docs/a.txt", L"other/a.txt"}) {
+    Select({member});
+    Command(kEdit);
+  }
+  SetEnvironmentVariableW(L"OV_TEST_EDITOR_DELAY_MS", nullptr);
+  ASSERT_EQ(orvel::editWatch().size(), 2u);
+  EXPECT_NE(orvel::editWatch().front().extractedPath, orvel::editWatch().back().extractedPath);
+  for (const orvel::EditWatchEntry& e : orvel::editWatch())
+    ASSERT_EQ(WaitForSingleObject(e.process, 20000), WAIT_OBJECT_0);
+  SendMessageW(main_, WM_ACTIVATE, WA_ACTIVE, 0);
+  PumpFor(5000, [] { return orvel::editWatch().empty(); });
+  EXPECT_TRUE(orvel::editWatch().empty());
+  EXPECT_EQ(catcher.boxes.size(), 2u);
+  EXPECT_EQ(Member(L"docs/a.txt"), "first\r\nedited\r\n");
+  EXPECT_EQ(Member(L"other/a.txt"), "other\r\nedited\r\n");
+}
