@@ -185,6 +185,8 @@ TEST_F(ViewEditWindow, ViewEditAndProgramChoiceOnTheListedArchive) {
   Command(kView);
   answers.picture = false;
   ASSERT_EQ(answers.viewed.size(), 2u);
+  EXPECT_FALSE(orvel::memberList().listingBusy);
+  EXPECT_FALSE(orvel::IsBusy());
   EXPECT_EQ(answers.viewed[0], L"bee\r\n");
   EXPECT_EQ(answers.viewed[1], std::wstring(L"BIN\x01 \x7F  rest"));
 
