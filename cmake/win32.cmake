@@ -58,7 +58,7 @@ target_link_libraries(ov_win32_tests PRIVATE gtest user32 gdi32 advapi32 shell32
 add_dependencies(ov_win32_tests ovlzh32 ovlzh32_faulthook orvel)
 gtest_discover_tests(ov_win32_tests DISCOVERY_TIMEOUT 120
                      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                     TEST_FILTER "-PackInterop.*:OrvelRun.*:WallpaperTest.*:*Japanese*:Workflow.CreateListExtractDeleteRenameTestSave:ArchiveWindow.EndToEndFromTheWindowWithTheOwnLibrary:Output/SmallVolume.*"
+                     TEST_FILTER "-PackInterop.*:OrvelRun.*:WallpaperTest.*:*Japanese*:Workflow.CreateListExtractDeleteRenameTestSave:ArchiveWindow.EndToEndFromTheWindowWithTheOwnLibrary:ViewEditWindow.ViewEditAndProgramChoiceOnTheListedArchive:Output/SmallVolume.*"
                      PROPERTIES LABELS win32 TIMEOUT 120)
 # Tests named for Japanese texts run in the prefix whose dialog font has
 # Japanese glyphs (scripts/wine-run picks it), so that their pictures show
@@ -100,25 +100,22 @@ add_test(NAME interop.check
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/interop/check_archives.sh ${CMAKE_BINARY_DIR}/interop)
 set_tests_properties(interop.check PROPERTIES LABELS interop TIMEOUT 300 FIXTURES_REQUIRED ov_interop
                      SKIP_RETURN_CODE 77)
-# The workflow test keeps its saved archive for lhasa.
-add_test(NAME workflow.write COMMAND ov_win32_tests --gtest_filter=Workflow.CreateListExtractDeleteRenameTestSave
-         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-set_tests_properties(workflow.write PROPERTIES LABELS win32 TIMEOUT 120 FIXTURES_SETUP ov_workflow
-                     ENVIRONMENT "OV_WORKFLOW_DIR=${CMAKE_BINARY_DIR}/workflow")
-add_test(NAME workflow.check
-         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/frontend/ops/check_workflow.sh ${CMAKE_BINARY_DIR}/workflow)
-set_tests_properties(workflow.check PROPERTIES LABELS interop TIMEOUT 60 FIXTURES_REQUIRED ov_workflow
-                     SKIP_RETURN_CODE 77)
+# A test that keeps an archive in build/.../<name> (the folder named by its
+# environment variable) and lhasa reading it back afterwards.
+function(ov_lhasa_checked_test name filter variable)
+  add_test(NAME ${name}.write COMMAND ov_win32_tests --gtest_filter=${filter} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  set_tests_properties(${name}.write PROPERTIES LABELS win32 TIMEOUT 120 FIXTURES_SETUP ov_${name}
+                       ENVIRONMENT "${variable}=${CMAKE_BINARY_DIR}/${name}")
+  add_test(NAME ${name}.check
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/frontend/ops/check_workflow.sh ${CMAKE_BINARY_DIR}/${name})
+  set_tests_properties(${name}.check PROPERTIES LABELS interop TIMEOUT 60 FIXTURES_REQUIRED ov_${name}
+                       SKIP_RETURN_CODE 77)
+endfunction()
+# The workflow test's saved archive; the archive an edited member was written back into.
+ov_lhasa_checked_test(workflow Workflow.CreateListExtractDeleteRenameTestSave OV_WORKFLOW_DIR)
 # The same run driven through the main window.
-add_test(NAME workflow_window.write
-         COMMAND ov_win32_tests --gtest_filter=ArchiveWindow.EndToEndFromTheWindowWithTheOwnLibrary
-         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-set_tests_properties(workflow_window.write PROPERTIES LABELS win32 TIMEOUT 120 FIXTURES_SETUP ov_workflow_window
-                     ENVIRONMENT "OV_WORKFLOW_DIR=${CMAKE_BINARY_DIR}/workflow-window")
-add_test(NAME workflow_window.check
-         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/frontend/ops/check_workflow.sh ${CMAKE_BINARY_DIR}/workflow-window)
-set_tests_properties(workflow_window.check PROPERTIES LABELS interop TIMEOUT 60 FIXTURES_REQUIRED ov_workflow_window
-                     SKIP_RETURN_CODE 77)
+ov_lhasa_checked_test(workflow_window ArchiveWindow.EndToEndFromTheWindowWithTheOwnLibrary OV_WORKFLOW_DIR)
+ov_lhasa_checked_test(edit ViewEditWindow.ViewEditAndProgramChoiceOnTheListedArchive OV_EDIT_DIR)
 # The same for a member above 4 GiB: long and 13 GB of disk, so only with
 # -DOV_SLOW_TESTS=ON, then `ctest -L slow`.
 option(OV_SLOW_TESTS "register the slow interoperability tests" OFF)
@@ -205,6 +202,8 @@ ov_fake_archiver_dll(zipwriter ovzip32.dll Unzip OVZIP32 FAKE_VERSION=120 FAKE_M
                      FAKE_ZIP_WRITER)
 # The ISH library with its file list.
 ov_fake_archiver_dll(ish ish32.dll Ish ISH32 FAKE_VERSION=50 FAKE_MAGIC="ISH" FAKE_NARROW_ONLY FAKE_ISH)
+# unarj32j.dll before 0.64: a print command without memory extraction.
+ov_fake_archiver_dll(arj unarj32j.dll Unarj UNARJ32J FAKE_VERSION=60 FAKE_MAGIC="ARJ" FAKE_NARROW_ONLY)
 # ---- end of Orvel's driver layer block ----
 
 # Test fixtures for the picture plug-in and the wallpaper command, never

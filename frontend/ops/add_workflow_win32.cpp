@@ -75,15 +75,14 @@ std::wstring ExtensionInCase(const std::wstring& name) {
   return name.substr(0, dot) + WithCase(name.substr(dot), settings().smallCapitalExtend != 0);
 }
 
-// The self-extractor of the LZH settings: kind MakeNTSFX + 2, the name
+// The self-extractor of the run's LZH settings: kind MakeNTSFX + 2, the name
 // conversions, the message language.
-OperationRequest::SfxOptions SfxFromSettings(const std::wstring& name) {
-  const OrvelSettings& st = settings();
+OperationRequest::SfxOptions SfxFromSettings(const OperationSnapshot& st, const std::wstring& name) {
   OperationRequest::SfxOptions o;
   o.kind = st.makeNtSfx + 2;
   o.japanese = interfaceIsJapanese();
-  o.convertCapital = st.changeCapital != 0;
-  o.convertAll = st.changeAllFile != 0;
+  o.convertCapital = st.changeCapital;
+  o.convertAll = st.changeAllFile;
   o.name = name;
   return o;
 }
@@ -426,7 +425,7 @@ bool AddFiles(HWND mainWindow, const ArchiveView& view, const std::vector<AddSou
   s.forceR1Mode = choices.r1Switch.value_or(settings().forceR1Mode != 0);
   s.sfxWhileAdding = choices.sfxWhileAdding && w->sfxWhileAdding;
   if (s.sfxWhileAdding) {
-    s.sfx = SfxFromSettings(L"");
+    s.sfx = SfxFromSettings(run.snapshot, L"");
     // The LZH self-extractor is chosen in its dialog while adding too.
     if (slot == kSlotLzh && run.withDialogs && !ChooseSfxType(mainWindow, &s.sfx)) return false;
   }
@@ -504,7 +503,7 @@ bool MakeSelfExtracting(HWND mainWindow, const ArchiveView& view, const Operatio
   if (!w || !w->canMakeSfx) return false;
   if (view.isNew || view.isEmpty) return false;
   OperationRun r = run;
-  OperationRequest::SfxOptions sfx = SfxFromSettings(sfxName);
+  OperationRequest::SfxOptions sfx = SfxFromSettings(r.snapshot, sfxName);
   if (w->sfxNeedsDialog && r.withDialogs && !ChooseSfxType(mainWindow, &sfx)) return false;
   if (w->sfxToDirectory && r.targetDirectory.empty() &&
       !(r.withDialogs &&

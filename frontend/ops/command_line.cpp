@@ -512,6 +512,12 @@ std::wstring CompressionSwitchText(const OperationRequest& r) {
   return e.line();
 }
 
+std::wstring SwitchText(const ArchiverDriver& d, int slot, bool value) {
+  Emitter e(d);
+  e.Switch(slot, value);
+  return e.line();
+}
+
 BuiltCommand BuildCommandLine(const OperationRequest& r) {
   BuiltCommand out;
   if (!OperationPermitted(r)) {

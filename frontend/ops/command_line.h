@@ -100,6 +100,9 @@ BuiltCommand BuildCommandLine(const OperationRequest& r);
 // write-back of edited members carries the LZH ones).
 std::wstring CompressionSwitchText(const OperationRequest& r);
 
+// One switch slot of the record as the builder spells it (with its blank), empty without a kind.
+std::wstring SwitchText(const ArchiverDriver& d, int slot, bool value);
+
 // The bytes of the response file: UTF-16LE when `useWideApi`, UTF-8 when
 // `useUtf8`; otherwise the caller converts the text to the ANSI code page.
 enum class ResponseEncoding { kUtf16, kUtf8, kAnsi };

@@ -27,6 +27,9 @@ std::list<EditWatchEntry>& editWatch();
 uint32_t PackedLocalTimeNow();
 bool PackedLocalWriteTime(const std::wstring& path, uint32_t* packed);
 
+// Is this file the extracted copy of a watched member?
+bool IsEditWatched(const std::wstring& path);
+
 // Takes over the process handle (may be null).
 void AddEditWatch(HANDLE process, const std::wstring& extractedPath, const std::wstring& memberPath);
 

@@ -6,6 +6,8 @@
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
 #include "frontend/ops/command_line.h"
+#include "frontend/ops/extract_workflow.h"
+#include "frontend/ops/work_directory.h"
 #include "frontend/shell/settings.h"
 
 namespace orvel {
@@ -60,9 +62,55 @@ std::wstring WriteList(const WriteBackContext& c, const std::wstring& text) {
   return name;
 }
 
+// Members in folders were extracted without them: the library finds the
+// file by the member path below the line's folder, so a copy is laid out
+// that way in a folder of the work directory ("OVB" prefix).
+class StagedCopies {
+ public:
+  explicit StagedCopies(const std::wstring& workDir) : workDir_(workDir) {}
+  ~StagedCopies() {
+    if (!folder_.empty()) DeleteTree(folder_.substr(0, folder_.size() - 1));
+  }
+  // The path whose list line names the member; empty when no copy could be made.
+  std::wstring PathFor(const EditWatchEntry& e) {
+    if (ExtractedUnderMemberPath(e.extractedPath, e.memberPath) || e.memberPath.find_first_of(L"/\\") == std::wstring::npos)
+      return e.extractedPath;
+    if (!IsPlainMemberPath(e.memberPath) || (folder_.empty() && !MakeFolder())) return L"";
+    std::wstring target = folder_ + e.memberPath;
+    for (wchar_t& ch : target)
+      if (ch == L'/') ch = L'\\';
+    if (!CreateDirectoryLevels(target.substr(0, target.find_last_of(L'\\'))) ||
+        !CopyFileW(e.extractedPath.c_str(), target.c_str(), FALSE))
+      return L"";
+    return target;
+  }
+
+ private:
+  bool MakeFolder() {
+    for (unsigned n = 0; n < 0x1000; ++n) {
+      wchar_t name[16];
+      wsprintfW(name, L"OVB%03x", n);
+      if (CreateDirectoryW((workDir_ + name).c_str(), nullptr)) {
+        folder_ = workDir_ + name + L'\\';
+        return true;
+      }
+      if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
+  }
+  std::wstring workDir_;
+  std::wstring folder_;
+};
+
+// True when the library wrote every marked file back.
 bool WriteBack(const WriteBackContext& c, const std::vector<EditWatchEntry*>& marked) {
+  StagedCopies staged(c.command.workDir);
   std::wstring text;
-  for (const EditWatchEntry* e : marked) text += WriteBackListLine(e->extractedPath, e->memberPath);
+  for (const EditWatchEntry* e : marked) {
+    const std::wstring path = staged.PathFor(*e);
+    if (path.empty()) return false;
+    text += WriteBackListLine(path, e->memberPath);
+  }
   const std::wstring list = WriteList(c, text);
   if (list.empty()) {
     MessageBoxW(c.owner, L"Could not create work file.", L"Orvel Error Report", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
@@ -71,9 +119,10 @@ bool WriteBack(const WriteBackContext& c, const std::vector<EditWatchEntry*>& ma
   WriteBackRequest r = c.command;
   r.listFile = list;
   if (c.showStatus) c.showStatus(L"Write back edited file...");
-  c.runCommand(c.context, WriteBackCommand(r));
+  const int result = c.runCommand(c.context, WriteBackCommand(r));
   DeleteFileW(list.c_str());
-  return true;
+  // A failed write-back keeps the edited files and their entries.
+  return result == 0;
 }
 
 }  // namespace
@@ -111,6 +160,7 @@ WriteBackContext EditWriteBackContext(HWND owner, const std::wstring& archivePat
   q.snapshot = TakeSnapshot(s);
   q.facts.lzhHuffmanBufferSwitch = libraryState().lzh.lzhHuffmanBufferSwitch;
   c.command.compressionSwitches = CompressionSwitchText(q);
+  c.command.pathsSwitch = SwitchText(*lzh, 9, true);
   return c;
 }
 
@@ -134,6 +184,12 @@ bool PackedLocalWriteTime(const std::wstring& path, uint32_t* packed) {
   if (!FileTimeToLocalFileTime(&a.ftLastWriteTime, &local)) return false;
   *packed = Pack(local);
   return true;
+}
+
+bool IsEditWatched(const std::wstring& path) {
+  for (const EditWatchEntry& e : editWatch())
+    if (lstrcmpiW(e.extractedPath.c_str(), path.c_str()) == 0) return true;
+  return false;
 }
 
 void AddEditWatch(HANDLE process, const std::wstring& extractedPath, const std::wstring& memberPath) {

@@ -82,9 +82,12 @@ void StoreFormatValues(const FormatValues& v, TableSettings& s) {
 }
 
 FormatValues FormatValuesOf(const OperationSnapshot& s, const TableSettings& stored) {
-  // The snapshot holds no SFX choices: those come from the stored values.
   FormatValues v = FormatValuesOf(stored);
   CopyCompression(s, v);
+  v.makeNtSfx = s.makeNtSfx;
+  v.englishSfx = s.englishSfx;
+  v.changeCapital = s.changeCapital;
+  v.changeAllFile = s.changeAllFile;
   for (int i = 0; i < 3; ++i) v.sevenZipZLevel[i] = s.sevenZipZLevelChoice[i];
   for (int i = 0; i < 6; ++i) v.sevenZipLevel[i] = s.sevenZipLevelChoice[i];
   return v;
@@ -92,6 +95,10 @@ FormatValues FormatValuesOf(const OperationSnapshot& s, const TableSettings& sto
 
 void ApplyFormatValues(const FormatValues& v, OperationSnapshot& s) {
   CopyCompression(v, s);
+  s.makeNtSfx = v.makeNtSfx;
+  s.englishSfx = v.englishSfx != 0;
+  s.changeCapital = v.changeCapital != 0;
+  s.changeAllFile = v.changeAllFile != 0;
   for (int i = 0; i < 3; ++i) s.sevenZipZLevelChoice[i] = v.sevenZipZLevel[i];
   for (int i = 0; i < 6; ++i) s.sevenZipLevelChoice[i] = v.sevenZipLevel[i];
 }

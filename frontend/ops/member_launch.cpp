@@ -77,16 +77,41 @@ std::wstring DirectCommandLine(const std::wstring& program, const std::wstring& 
   }
 }
 
+namespace {
+
+std::wstring BackslashPath(std::wstring path) {
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  return path;
+}
+
+}  // namespace
+
+bool ExtractedUnderMemberPath(const std::wstring& extractedPath, const std::wstring& memberPath) {
+  const std::wstring member = BackslashPath(memberPath);
+  return extractedPath.size() > member.size() &&
+         Upper(extractedPath.substr(extractedPath.size() - member.size())) == Upper(member) &&
+         extractedPath[extractedPath.size() - member.size() - 1] == L'\\';
+}
+
+bool IsPlainMemberPath(const std::wstring& memberPath) {
+  const std::wstring m = BackslashPath(memberPath);
+  if (m.empty() || m.find(L':') != std::wstring::npos) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = m.find(L'\\', start);
+    const std::wstring part = m.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    if (part.empty() || part == L"." || part == L"..") return false;
+    if (end == std::wstring::npos) return true;
+    start = end + 1;
+  }
+}
+
 std::wstring WriteBackListLine(const std::wstring& extractedPath, const std::wstring& memberPath) {
   // The folder the member was extracted into: the member path names the file below it.
-  std::wstring member = memberPath;
-  for (wchar_t& c : member)
-    if (c == L'/') c = L'\\';
   std::wstring dir;
-  if (extractedPath.size() > member.size() &&
-      Upper(extractedPath.substr(extractedPath.size() - member.size())) == Upper(member) &&
-      extractedPath[extractedPath.size() - member.size() - 1] == L'\\') {
-    dir = extractedPath.substr(0, extractedPath.size() - member.size());
+  if (ExtractedUnderMemberPath(extractedPath, memberPath)) {
+    dir = extractedPath.substr(0, extractedPath.size() - BackslashPath(memberPath).size());
   } else {
     const size_t slash = extractedPath.find_last_of(L'\\');
     dir = slash == std::wstring::npos ? L"" : extractedPath.substr(0, slash + 1);
@@ -97,7 +122,7 @@ std::wstring WriteBackListLine(const std::wstring& extractedPath, const std::wst
 std::wstring WriteBackCommand(const WriteBackRequest& r) {
   const wchar_t q = r.quoteWorkDir ? L'"' : L' ';
   std::wstring c = L"u \"" + r.archivePath + L"\" ";
-  c += L"\"@" + r.listFile + L"\" " + (r.useLzhTSwitch ? L"-t" : L"") + L" -jr ";
+  c += L"\"@" + r.listFile + L"\" " + (r.useLzhTSwitch ? L"-t" : L"") + L" -jr " + r.pathsSwitch;
   c += r.addOption + L" ";
   c += r.compressionSwitches;
   c += q + std::wstring(L"-w") + r.workDir + q + L" ";

@@ -42,11 +42,19 @@ std::wstring DirectCommandLine(const std::wstring& program, const std::wstring& 
 // One line of the write-back list: the extracted file's folder with '\' in
 // quotes, a blank, and -gb with the member path in quotes.
 std::wstring WriteBackListLine(const std::wstring& extractedPath, const std::wstring& memberPath);
+// The library finds the file under the folder of the line by the member path:
+// true when the extracted file lies there, i.e. it was extracted with the
+// member's folders or the member has none.
+bool ExtractedUnderMemberPath(const std::wstring& extractedPath, const std::wstring& memberPath);
+// A member path that names a place below a folder: relative, without drive,
+// without empty, "." or ".." parts.
+bool IsPlainMemberPath(const std::wstring& memberPath);
 
 struct WriteBackRequest {
   std::wstring archivePath;
   std::wstring listFile;
   bool useLzhTSwitch = false;
+  std::wstring pathsSwitch;          // the LZH paths switch on, with its blank: the member keeps its folder
   std::wstring addOption;            // the stored "LZHAddOption"
   std::wstring compressionSwitches;  // each followed by a blank
   std::wstring workDir;              // with its trailing '\'

@@ -103,7 +103,9 @@ bool Iso2022JpToShiftJis(std::string_view b, std::string* out) {
   return true;
 }
 
-std::wstring DecodeMemberText(std::string_view b, const CodePageConverter& converter) {
+namespace {
+
+std::wstring DecodeBytes(std::string_view b, const CodePageConverter& converter) {
   if (b.size() >= 2 && Byte(b, 0) == 0xFF && Byte(b, 1) == 0xFE) return Utf16(b.substr(2), false);
   if (b.size() >= 2 && Byte(b, 0) == 0xFE && Byte(b, 1) == 0xFF) return Utf16(b.substr(2), true);
   std::wstring text;
@@ -120,6 +122,16 @@ std::wstring DecodeMemberText(std::string_view b, const CodePageConverter& conve
     if (Convert(converter, cp, true, b, &text)) return text;
   if (Convert(converter, 0, false, b, &text)) return text;
   return kUndecodableText;
+}
+
+}  // namespace
+
+std::wstring DecodeMemberText(std::string_view bytes, const CodePageConverter& converter) {
+  std::wstring text = DecodeBytes(bytes, converter);
+  // A zero would end the text where the text box takes it: the rest of a binary member would not show.
+  for (wchar_t& c : text)
+    if (c == L'\0') c = L' ';
+  return text;
 }
 
 }  // namespace orvel

@@ -19,7 +19,8 @@ struct CodePageConverter {
 
 inline constexpr wchar_t kUndecodableText[] = L"-ERR-";
 
-// The member's text: "-ERR-" when no conversion gave one.
+// The member's text: "-ERR-" when no conversion gave one. Zero characters
+// become blanks, so that a binary member shows to its end.
 std::wstring DecodeMemberText(std::string_view bytes, const CodePageConverter& converter);
 
 // UTF-8 into UTF-16. Strict: false on any malformed, overlong or surrogate

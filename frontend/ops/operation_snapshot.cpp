@@ -27,6 +27,10 @@ OperationSnapshot TakeSnapshot(const OrvelSettings& s) {
   o.lzhMethodMode = s.lzhMethodMode;
   o.lzhHufBufferMode = s.lzhHufBufferMode;
   o.lzhAutoMethodMode = s.lzhAutoMethodMode != 0;
+  o.makeNtSfx = s.makeNtSfx;
+  o.englishSfx = s.englishSfx != 0;
+  o.changeCapital = s.changeCapital != 0;
+  o.changeAllFile = s.changeAllFile != 0;
   o.zipMethodLevel = s.zipMethodLevel;
   o.sevenZipZMethodMode = s.sevenZipZMethodMode;
   o.sevenZipZLevelChoice[0] = s.sevenZipZDeflateLevel;

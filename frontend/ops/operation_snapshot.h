@@ -33,6 +33,9 @@ struct OperationSnapshot {
   int32_t lzhMethodMode;
   int32_t lzhHufBufferMode;
   bool lzhAutoMethodMode;
+  // The LZH self-extractor: MakeNTSFX, EnglishSFX, ChangeCapital, ChangeAllFile.
+  int32_t makeNtSfx;
+  bool englishSfx, changeCapital, changeAllFile;
   int32_t zipMethodLevel;
   int32_t sevenZipZMethodMode;
   int32_t sevenZipZLevelChoice[3];  // Deflate, Deflate64, BZip2

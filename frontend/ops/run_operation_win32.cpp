@@ -13,6 +13,7 @@
 #include "frontend/ops/extract_paths.h"
 #include "frontend/ops/member_check.h"
 #include "frontend/ops/member_text.h"
+#include "frontend/ops/member_view.h"
 #include "frontend/ops/result_text.h"
 #include "frontend/ops/run_operation.h"
 #include "frontend/shell/log_dialog.h"
@@ -193,6 +194,8 @@ int CallLibrary(HWND window, const OperationRequest& r, const std::wstring& comm
   if (!out) return -1;
   const int result = fn(window, narrow.c_str(), out.get(), static_cast<DWORD>(size));
   out[size - 1] = 0;
+  // A printed member comes as bytes: they are decoded as a member's text.
+  if (r.code == L'p') memberBytes->assign(out.get());
   const UINT codePage = textMode.useUtf8 ? CP_UTF8 : systemConditions().conversionCodePage;
   const int n = MultiByteToWideChar(codePage, 0, out.get(), -1, nullptr, 0);
   if (n > 0) {
@@ -333,6 +336,9 @@ bool ExecuteOperation(HWND mainWindow, OperationRequest r, bool withDialogs, Ope
     }
     r.responseFilePath = response.path();
   }
+  if (r.code == L'p' && ViewReadsBackFromFile(WriterRecordFor(r)) &&
+      !NewScratchFolder(r.snapshot.workDir, r.archivePath, &r.targetDirectory))
+    return false;
   if (r.slot == kSlotB2e && r.active->slots[9].kind == kSwitchNone) {
     const bool paths = r.code != L'p' && r.code != L'r' && r.code != L'R' && r.snapshot.extractDir;
     SetB2eScriptDirectory(*r.active, paths);
@@ -358,9 +364,7 @@ bool ExecuteOperation(HWND mainWindow, OperationRequest r, bool withDialogs, Ope
   o.ran = o.result != -1;
   if (!o.ran) return false;
   if (o.result != 0 && (r.code == L'u' || r.code == L'j' || r.code == L'y')) DeleteEmptyArchive(r, built.archiveName);
-  // A member viewed through memory extraction is shown as text.
-  if (r.code == L'p' && r.active->hasExtractMem && o.result == 0)
-    o.output = DecodeMemberText(o.memberBytes, SystemCodePageConverter());
+  if (r.code == L'p') FinishMemberView(r, built.readBackFromFile, &o);
 
   if (o.result >= 0 && o.result < 0x8000) {
     if (r.code == L'x' && settings().openExplorer && !r.targetDirectory.empty()) OpenExplorerOn(r.targetDirectory);

@@ -19,6 +19,9 @@ std::wstring InstanceDirectoryName(const std::wstring& base, int attempt);
 bool CreateWorkDirectory();
 // Exit: every file and folder inside the work directory, then the directory itself.
 void RemoveWorkDirectory();
+// Deletes what dir (without trailing '\') holds, then dir. Links to folders
+// are removed as links: what they point to is not ours.
+void DeleteTree(const std::wstring& dir);
 // The directory made at start-up, with its trailing '\'; empty before.
 const std::wstring& WorkDirectory();
 #endif

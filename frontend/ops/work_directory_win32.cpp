@@ -68,8 +68,8 @@ bool CreateLevels(const std::wstring& dir) {
   return GetFileAttributesW(dir.c_str()) & FILE_ATTRIBUTE_DIRECTORY;
 }
 
-// Deletes what dir holds, then dir. Links to folders are removed as links:
-// what they point to is not ours.
+}  // namespace
+
 void DeleteTree(const std::wstring& dir) {
   WIN32_FIND_DATAW f;
   if (UniqueFindHandle find{FindFirstFileW((dir + L"\\*").c_str(), &f)}) {
@@ -88,8 +88,6 @@ void DeleteTree(const std::wstring& dir) {
   }
   RemoveDirectoryW(dir.c_str());
 }
-
-}  // namespace
 
 bool CreateWorkDirectory() {
   std::wstring base;

@@ -10,6 +10,7 @@
 #include "frontend/drivers/library_binding.h"
 #include "frontend/ops/add_workflow.h"
 #include "frontend/ops/edit_watch.h"
+#include "frontend/ops/member_view.h"
 #include "frontend/ops/open_member.h"
 #include "frontend/ops/run_operation.h"
 #include "frontend/ops/settings_dialogs.h"
@@ -18,6 +19,7 @@
 #include "frontend/shell/recent_lists.h"
 #include "frontend/shell/settings.h"
 #include "frontend/window/main_window.h"
+#include "frontend/window/member_line.h"
 #include "frontend/window/member_list.h"
 
 namespace orvel {
@@ -144,11 +146,37 @@ void OnSaveCommand(HWND window, const CommandEntry&) {
   FocusList();
 }
 
-// The first selected member extracted into the scratch place and started in
+// The line to open: the caret line when it is selected, else the first
+// selected one; the selection becomes that line alone. Empty without a selection.
+std::wstring MemberToOpen() {
+  HWND box = ListBox();
+  const std::vector<std::wstring> selected = SelectedMembers();
+  if (!box || selected.empty()) return L"";
+  LRESULT line = SendMessageW(box, LB_GETCARETINDEX, 0, 0);
+  if (line < 0 || SendMessageW(box, LB_GETSEL, static_cast<WPARAM>(line), 0) <= 0) {
+    const LRESULT n = SendMessageW(box, LB_GETCOUNT, 0, 0);
+    for (line = 0; line < n && SendMessageW(box, LB_GETSEL, static_cast<WPARAM>(line), 0) <= 0; ++line) {
+    }
+  }
+  const LRESULT length = SendMessageW(box, LB_GETTEXTLEN, static_cast<WPARAM>(line), 0);
+  if (length <= static_cast<LRESULT>(kNameColumn)) return L"";
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(SendMessageW(box, LB_GETTEXT, static_cast<WPARAM>(line), reinterpret_cast<LPARAM>(text.data()))));
+  if (selected.size() > 1) {
+    SendMessageW(box, LB_SETSEL, FALSE, -1);
+    SendMessageW(box, LB_SETSEL, TRUE, line);
+    SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), LBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+  }
+  return text.substr(kNameColumn);
+}
+
+// The member at the caret extracted into the scratch place and started in
 // its program; `ask` offers the program dialog first.
 void OpenSelectedMember(HWND window, bool edit, bool ask) {
-  const std::vector<std::wstring> members = SelectedMembers();
-  if (!memberList().archiveOpen || members.empty()) return;
+  if (!memberList().archiveOpen) return;
+  const std::wstring chosenMember = MemberToOpen();
+  if (chosenMember.empty()) return;
+  const std::vector<std::wstring> members{chosenMember};
   ProgramEntry chosen;
   if (ask && !ChooseProgram(window, &chosen)) return FocusList();
   const std::wstring& member = members.front();
@@ -158,11 +186,20 @@ void OpenSelectedMember(HWND window, bool edit, bool ask) {
   std::wstring dir;
   if (!ScratchDirectory(run.snapshot.workDir, view.archivePath, &dir)) return FocusList();
   run.members = {member};
-  if (!DragOutMembers(window, view, run, L'r', nullptr)) return FocusList();
+  const std::wstring name = member.substr(member.find_last_of(L"/\\") + 1);
+  if (IsEditWatched(dir + name)) {
+    // A copy of that name is open for editing: this member must not replace it.
+    if (!NewScratchFolder(run.snapshot.workDir, view.archivePath, &dir)) return FocusList();
+    run.targetDirectory = dir;
+    PrepareOperationState(L'r', view, run);
+    if (!StartArchiveOperation(window)) return FocusList();
+  } else if (!DragOutMembers(window, view, run, L'r', nullptr)) {
+    return FocusList();
+  }
   LaunchRequest request;
   request.owner = window;
   request.memberPath = member;
-  request.extractedPath = dir + member.substr(member.find_last_of(L"/\\") + 1);
+  request.extractedPath = dir + name;
   request.chosen = ask ? &chosen : nullptr;
   const ArchiverDriver* writer = driverState().currentWriter;
   request.edit = edit && writer && writer->canEdit && writer->canModify;
@@ -174,6 +211,7 @@ void OpenSelectedMember(HWND window, bool edit, bool ask) {
 }
 
 void OnEditCommand(HWND window, const CommandEntry&) { OpenSelectedMember(window, true, false); }
+void OnOpenMember(HWND window, bool edit) { OpenSelectedMember(window, edit, false); }
 void OnChooseProgramCommand(HWND window, const CommandEntry&) { OpenSelectedMember(window, false, true); }
 
 void OnSetOptionCommand(HWND window, const CommandEntry&) {
@@ -236,6 +274,37 @@ bool WriteBackEdits(HWND window) {
   return CheckEditedFiles(EditWriteBackContext(window, memberList().archivePath, RunWriteBackCommand, nullptr));
 }
 
+namespace {
+
+constexpr UINT_PTR kEditWatchTimer = 0x4F57;
+
+bool ArchiveWriteTime(FILETIME* t) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExW(memberList().archivePath.c_str(), GetFileExInfoStandard, &a)) return false;
+  *t = a.ftLastWriteTime;
+  return true;
+}
+
+// Back in the window: programs of edited members that have ended are asked
+// about now, outside the activation itself; the list follows a write-back.
+void CALLBACK EditWatchTimer(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  static bool running = false;
+  if (running || IsBusy() || memberList().listingBusy || !IsWindowEnabled(window)) return;
+  running = true;
+  FILETIME before{}, after{};
+  const bool known = ArchiveWriteTime(&before);
+  WriteBackEdits(window);
+  if (known && ArchiveWriteTime(&after) && CompareFileTime(&before, &after) != 0) ReloadShownList();
+  running = false;
+}
+
+void OnMainActivated(HWND window) {
+  if (!editWatch().empty() && memberList().archiveOpen) SetTimer(window, kEditWatchTimer, 1, EditWatchTimer);
+}
+
+}  // namespace
+
 bool LeaveShownArchive(HWND window) {
   WriteBackEdits(window);
   if (!editWatch().empty() && !ConfirmLeavingEdits(window)) return false;
@@ -281,6 +350,8 @@ void InstallArchiveCommands() {
   SetCommandHandler(CommandAction::kSetOption, OnSetOptionCommand);
   SetCommandHandler(CommandAction::kSetReference, OnSetReferenceCommand);
   SetCommandHandler(CommandAction::kFormatSettings, OnFormatSettingsCommand);
+  SetActivationHandler(OnMainActivated);
+  SetOpenMemberHandler(OnOpenMember);
 }
 
 }  // namespace orvel

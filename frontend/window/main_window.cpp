@@ -44,6 +44,9 @@
 namespace orvel {
 namespace {
 
+// Posted by the list so that the member opens outside its notification.
+constexpr UINT kOpenMemberMessage = WM_APP + 0x4F;
+
 struct MainWindowState {
   HWND window = nullptr;
   HINSTANCE instance = nullptr;
@@ -411,8 +414,8 @@ void SetHooks() {
     int caret = box ? static_cast<int>(SendMessageW(box, LB_GETCARETINDEX, 0, 0)) : 0;
     return ListPageKey(key, GetKeyState(VK_CONTROL) < 0, caret);
   };
-  hooks.openSelection = [] { PostMessageW(MainWindow(), WM_COMMAND, 206, 0); };
-  hooks.viewSelection = [] { PostMessageW(MainWindow(), WM_COMMAND, 206, 0); };
+  hooks.openSelection = [] { PostMessageW(MainWindow(), kOpenMemberMessage, settings().causeEdit != 0, 0); };
+  hooks.viewSelection = [] { PostMessageW(MainWindow(), kOpenMemberMessage, FALSE, 0); };
   hooks.askProgram = [] { PostMessageW(MainWindow(), WM_COMMAND, 207, 0); };
   SetListWindowHooks(hooks);
 }
@@ -564,6 +567,8 @@ LRESULT OnClose(HWND window) {
 }
 
 void (*g_endProgram)() = nullptr;
+void (*g_activated)(HWND) = nullptr;
+void (*g_openMember)(HWND, bool) = nullptr;
 
 LRESULT OnDestroy(HWND window) {
   if (memberList().listingBusy) {
@@ -621,6 +626,8 @@ std::vector<std::wstring> SelectedMembers() {
 }
 
 void SetEndProgramHandler(void (*handler)()) { g_endProgram = handler; }
+void SetActivationHandler(void (*handler)(HWND)) { g_activated = handler; }
+void SetOpenMemberHandler(void (*handler)(HWND, bool)) { g_openMember = handler; }
 
 extern "C" __attribute__((force_align_arg_pointer)) LRESULT CALLBACK MainWindProc(HWND window, UINT message,
                                                                                   WPARAM wParam, LPARAM lParam) {
@@ -634,6 +641,7 @@ extern "C" __attribute__((force_align_arg_pointer)) LRESULT CALLBACK MainWindPro
       return 0;
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) RefreshStatusTotals();
+      else if (g_activated) g_activated(window);
       return 0;
     case WM_COMMAND:
       return OnCommand(window, wParam, lParam);
@@ -653,6 +661,9 @@ extern "C" __attribute__((force_align_arg_pointer)) LRESULT CALLBACK MainWindPro
       return OnQueryEndSession(window);
     case WM_DESTROY:
       return OnDestroy(window);
+    case kOpenMemberMessage:
+      if (g_openMember && !IsBusy()) g_openMember(window, wParam != 0);
+      return 0;
     default:
       if (message != 0 && message == S().fileOpenMessage) return OnFileOpen(window, lParam);
       return DefWindowProcW(window, message, wParam, lParam);

@@ -68,6 +68,11 @@ void ShowArchiveList();
 
 // Called on WM_DESTROY to end the run.
 void SetEndProgramHandler(void (*handler)());
+// Called when the window becomes active (the user is back from another program).
+void SetActivationHandler(void (*handler)(HWND window));
+// Called for a double click (edit with "Cause &Edit file" on, else run) or
+// Enter (run) on a line of the list, from the message loop and never while busy.
+void SetOpenMemberHandler(void (*handler)(HWND window, bool edit));
 
 // The registered message of the single-instance hand-over.
 UINT FileOpenMessage();

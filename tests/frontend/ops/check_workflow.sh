@@ -1,5 +1,6 @@
 #!/bin/bash
-# The archive the workflow test saved, listed and extracted by lhasa and
+# An archive a test kept (saved by the workflow test, or written back after
+# an edit), listed and extracted by lhasa and
 # compared byte for byte with the tree it must hold.
 set -u
 dir=${1:?folder of the workflow test}

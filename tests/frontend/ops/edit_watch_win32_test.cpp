@@ -55,9 +55,8 @@ class EditWatchTest : public ::testing::Test {
   WriteBackContext Context() {
     ResetSettings(settings());
     lstrcpynW(settings().workDir, (dir_.file(L"work") + L"\\").c_str(), static_cast<int>(kPathSettingChars));
-    // The stored "LZHAddOption": no message boxes from the library, and
-    // OVLZH32 keeps the member's folder only with its paths switch.
-    WriteSettingString(kSectionSettings, L"LZHAddOption", L"-gm1 -x1", L"");
+    // The stored "LZHAddOption": no message boxes from the library.
+    WriteSettingString(kSectionSettings, L"LZHAddOption", L"-gm1", L"");
     EXPECT_TRUE(CreateDriverRecords());
     InitializeSlot(kDriverL2);
     driverState().activeDrivers[kSlotLzh]->useWideApi = 1;  // as the probe leaves OVLZH32; the call is wide too
@@ -71,6 +70,7 @@ class EditWatchTest : public ::testing::Test {
         this);
     EXPECT_EQ(c.command.workDir, dir_.file(L"work") + L"\\");
     EXPECT_EQ(c.command.compressionSwitches, L"-h2 ");
+    EXPECT_EQ(c.command.pathsSwitch, L"-x1 ");
     EXPECT_TRUE(c.command.quoteWorkDir);
     EXPECT_TRUE(c.wideList);
     return c;
@@ -88,23 +88,49 @@ class EditWatchTest : public ::testing::Test {
   std::wstring commands_, log_;  // of the write-back
 };
 
-int Answer(HWND, const ovtest::MessageBoxCatcher::Box&, void* answer) { return *static_cast<int*>(answer); }
+// Answers every box of this thread with `answer`.
+struct Answering : ovtest::MessageBoxCatcher {
+  explicit Answering(int a) : answer(a) {
+    pick = [](HWND, const Box&, void* self) { return static_cast<Answering*>(self)->answer; };
+    context = this;
+  }
+  int answer;
+};
 
 TEST_F(EditWatchTest, ChangedFileIsWrittenBackOnYes) {
+  // Extracted with the member's folder, and without it (as a member opened from the list is).
+  for (const wchar_t* place : {L"scratch\\docs\\a.txt", L"scratch\\a.txt"}) {
+    SCOPED_TRACE(ovtest::Utf8(place));
+    extracted_ = dir_.file(place);
+    dir_.write(place, "first\r\n");
+    Edit(L"change");
+    Answering catcher(IDYES);
+    EXPECT_TRUE(CheckEditedFiles(Context()));
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_EQ(catcher.boxes[0].caption, L"saving edited file");
+    EXPECT_EQ(catcher.boxes[0].text, L"[" + extracted_ + L"]\nThis file is updated.Add the file?");
+    EXPECT_EQ(Extracted(L"docs\\a.txt"), "first\r\nedited\r\n") << ovtest::Utf8(commands_ + log_);
+    EXPECT_EQ(Extracted(L"b.txt"), "bee\r\n");
+    // The member was replaced, not added beside the others without its folder.
+    EXPECT_EQ(engine_.RunW(L"x -gm1 \"" + archive_ + L"\" \"" + dir_.file(L"top") + L"\\\" a.txt"), 0);
+    EXPECT_FALSE(dir_.exists(L"top\\a.txt"));
+    EXPECT_TRUE(editWatch().empty());
+    EXPECT_FALSE(dir_.exists(place));
+    EXPECT_TRUE(ovtest::DirectoryNames(dir_.file(L"work")).empty());  // the list file and copies are gone
+    // Written back again in the next round: the archive starts as it was.
+    ASSERT_EQ(engine_.RunW(L"a -gm1 -x1 \"" + archive_ + L"\" \"" + dir_.file(L"src") + L"\\\" docs\\a.txt"), 0);
+    commands_.clear();
+  }
+}
+
+TEST_F(EditWatchTest, AFailedWriteBackKeepsTheEditedFile) {
   Edit(L"change");
-  ovtest::MessageBoxCatcher catcher;
-  int yes = IDYES;
-  catcher.pick = Answer;
-  catcher.context = &yes;
-  EXPECT_TRUE(CheckEditedFiles(Context()));
-  ASSERT_EQ(catcher.boxes.size(), 1u);
-  EXPECT_EQ(catcher.boxes[0].caption, L"saving edited file");
-  EXPECT_EQ(catcher.boxes[0].text, L"[" + extracted_ + L"]\nThis file is updated.Add the file?");
-  EXPECT_EQ(Extracted(L"docs\\a.txt"), "first\r\nedited\r\n") << ovtest::Utf8(commands_ + log_);
-  EXPECT_EQ(Extracted(L"b.txt"), "bee\r\n");
-  EXPECT_TRUE(editWatch().empty());
-  EXPECT_FALSE(dir_.exists(L"scratch\\docs\\a.txt"));
-  EXPECT_TRUE(ovtest::DirectoryNames(dir_.file(L"work")).empty());  // the list file is gone
+  Answering catcher(IDYES);
+  WriteBackContext c = Context();
+  c.command.archivePath = dir_.file(L"missing\\arc.lzh");
+  EXPECT_FALSE(CheckEditedFiles(c));
+  ASSERT_EQ(editWatch().size(), 1u);
+  EXPECT_EQ(dir_.read(L"scratch\\docs\\a.txt"), "first\r\nedited\r\n");
 }
 
 TEST_F(EditWatchTest, NoAndAnUnchangedFileLeaveTheArchiveAsItWas) {
@@ -113,10 +139,7 @@ TEST_F(EditWatchTest, NoAndAnUnchangedFileLeaveTheArchiveAsItWas) {
     dir_.write(L"scratch\\docs\\a.txt", "first\r\n");
     const std::string before = dir_.read(L"arc.lzh");
     Edit(how);
-    ovtest::MessageBoxCatcher catcher;
-    int no = IDNO;
-    catcher.pick = Answer;
-    catcher.context = &no;
+    Answering catcher(IDNO);
     EXPECT_TRUE(CheckEditedFiles(Context()));
     EXPECT_EQ(catcher.boxes.size(), std::wcscmp(how, L"change") == 0 ? 1u : 0u);
     EXPECT_EQ(dir_.read(L"arc.lzh"), before);
@@ -130,15 +153,12 @@ TEST_F(EditWatchTest, LeavingAsksAboutChangedFilesStillOpen) {
   // An entry whose program is not known to have ended: recorded as launched earlier.
   editWatch().push_back({nullptr, 0, extracted_, L"docs/a.txt", false});
   editWatch().back().process = GetCurrentProcess();
-  ovtest::MessageBoxCatcher catcher;
-  int answer = IDNO;
-  catcher.pick = Answer;
-  catcher.context = &answer;
+  Answering catcher(IDNO);
   EXPECT_FALSE(ConfirmLeavingEdits(nullptr));
   ASSERT_EQ(catcher.boxes.size(), 1u);
   EXPECT_EQ(catcher.boxes[0].caption, L"Deleting confirmation");
   EXPECT_EQ(editWatch().size(), 1u);
-  answer = IDYES;
+  catcher.answer = IDYES;
   editWatch().back().process = nullptr;  // not ours to close
   EXPECT_TRUE(ConfirmLeavingEdits(nullptr));
   EXPECT_TRUE(editWatch().empty());
@@ -155,10 +175,7 @@ TEST_F(EditWatchTest, OpenedForEditingWithTheStoredProgramAndWrittenBack) {
   ASSERT_EQ(StartExtractedMember(r), LaunchResult::kStarted);
   ASSERT_EQ(editWatch().size(), 1u);
   ASSERT_EQ(WaitForSingleObject(editWatch().back().process, 20000), WAIT_OBJECT_0);
-  ovtest::MessageBoxCatcher catcher;
-  int yes = IDYES;
-  catcher.pick = Answer;
-  catcher.context = &yes;
+  Answering catcher(IDYES);
   EXPECT_TRUE(CheckEditedFiles(Context()));
   EXPECT_EQ(catcher.boxes.size(), 1u);
   EXPECT_EQ(Extracted(L"docs\\a.txt"), "first\r\nedited\r\n");
@@ -179,10 +196,7 @@ TEST_F(EditWatchTest, QuestionsBeforeOpeningAndAProgramThatCannotStart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(ovtest::Utf8(c.member));
-    ovtest::MessageBoxCatcher catcher;
-    int answer = c.answer;
-    catcher.pick = Answer;
-    catcher.context = &answer;
+    Answering catcher(c.answer);
     EXPECT_EQ(MayOpenMember(nullptr, c.member, false), c.opens);
     std::vector<std::wstring> captions;
     for (const auto& b : catcher.boxes) captions.push_back(b.caption);

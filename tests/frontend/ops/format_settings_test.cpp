@@ -3,6 +3,7 @@
 // are enabled for which library, and the copies between stored values and
 // the operation's snapshot.
 #include "frontend/ops/format_settings.h"
+#include "frontend/shell/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -147,13 +148,21 @@ TEST(FormatSettings, ValuesTravelBetweenStoredSettingsAndTheSnapshot) {
 
   // A dialog run on the snapshot changes the snapshot and nothing stored.
   TableSettings before = stored;
-  OperationSnapshot snapshot{};
+  OrvelSettings whole{};
+  static_cast<TableSettings&>(whole) = stored;
+  OperationSnapshot snapshot = TakeSnapshot(whole);
   FormatValues onSnapshot = FormatValuesOf(snapshot, stored);
   EXPECT_EQ(onSnapshot.makeNtSfx, stored.makeNtSfx);
   onSnapshot.cabMethodLevel = 21;
   onSnapshot.sevenZipUseSolid = 1;
   onSnapshot.sevenZipLevel[1] = 3;
+  onSnapshot.makeNtSfx = 1;
+  onSnapshot.changeCapital = 1;
   ApplyFormatValues(onSnapshot, snapshot);
+  // The self-extractor choices travel with the run too, and back into the next dialog.
+  EXPECT_EQ(snapshot.makeNtSfx, 1);
+  EXPECT_TRUE(snapshot.changeCapital);
+  EXPECT_EQ(FormatValuesOf(snapshot, stored).makeNtSfx, 1);
   EXPECT_EQ(snapshot.cabMethodLevel, 21);
   EXPECT_TRUE(snapshot.sevenZipUseSolid);
   EXPECT_EQ(snapshot.sevenZipLevelChoice[1], 3);

@@ -76,9 +76,17 @@ TEST(MemberLaunch, WriteBackListAndCommand) {
   r.workDir = L"C:\\w\\";
   EXPECT_EQ(WriteBackCommand(r), L"u \"C:\\arc.lzh\" \"@C:\\w\\OVW1.tmp\"  -jr  -h2 -jm2 \"-wC:\\w\\\" ");
   r.useLzhTSwitch = true;
-  r.addOption = L"-x1";
+  r.pathsSwitch = L"-x1 ";
+  r.addOption = L"-gm1";
   r.quoteWorkDir = false;
-  EXPECT_EQ(WriteBackCommand(r), L"u \"C:\\arc.lzh\" \"@C:\\w\\OVW1.tmp\" -t -jr -x1 -h2 -jm2  -wC:\\w\\  ");
+  EXPECT_EQ(WriteBackCommand(r), L"u \"C:\\arc.lzh\" \"@C:\\w\\OVW1.tmp\" -t -jr -x1 -gm1 -h2 -jm2  -wC:\\w\\  ");
+
+  // Where the library finds the file by the member path, and where a copy has to be laid out.
+  EXPECT_TRUE(ExtractedUnderMemberPath(L"C:\\w\\arc\\docs\\a.txt", L"docs/a.txt"));
+  EXPECT_FALSE(ExtractedUnderMemberPath(L"C:\\w\\arc\\a.txt", L"docs/a.txt"));
+  for (const wchar_t* plain : {L"a.txt", L"docs/a.txt", L"d\\e\\f..g"}) EXPECT_TRUE(IsPlainMemberPath(plain));
+  for (const wchar_t* escaping : {L"", L"../a.txt", L"docs/../../a.txt", L"/a.txt", L"C:a.txt", L"docs//a.txt", L"./a"})
+    EXPECT_FALSE(IsPlainMemberPath(escaping)) << std::string(escaping, escaping + wcslen(escaping));
 }
 
 }  // namespace

@@ -386,6 +386,27 @@ TEST_F(SettingsDialogs, DialogsRunOnASnapshotLeaveTheStoredValues) {
   EXPECT_EQ(snapshot.gzipMethodLevel, 9);
   EXPECT_EQ(settings().gzipMethodLevel, 6);
   EXPECT_FALSE(OpenFormatSettings(nullptr, kSlotIsh));  // no dialog for ISH
+
+  // The LZH self-extractor choices of an adding run stay with that run, and
+  // its dialog opened again shows them.
+  UseUnlha();
+  Script lzh;
+  lzh.steps = {[&](HWND d) {
+                 Pick(d, IDC_LZH_SFX_TYPE, 1);
+                 Click(d, IDC_LZH_CAPITAL);
+               },
+               Ok};
+  EXPECT_TRUE(RunScript(lzh, [&] { return RunFormatSettingsOnSnapshot(nullptr, kSlotLzh, snapshot); }));
+  EXPECT_EQ(snapshot.makeNtSfx, 1);
+  EXPECT_TRUE(snapshot.changeCapital);
+  EXPECT_EQ(settings().makeNtSfx, 3);
+  EXPECT_EQ(settings().changeCapital, 0);
+  int shown = -1;
+  Script again;
+  again.steps = {[&](HWND d) { shown = static_cast<int>(SendDlgItemMessageW(d, IDC_LZH_SFX_TYPE, CB_GETCURSEL, 0, 0)); },
+                 Cancel};
+  RunScript(again, [&] { return RunFormatSettingsOnSnapshot(nullptr, kSlotLzh, snapshot); });
+  EXPECT_EQ(shown, 1);
 }
 
 TEST_F(SettingsDialogs, OptionSettingWithItsSubDialogs) {

@@ -1,6 +1,6 @@
-// orvel.exe as a user starts it: on an archive, on a file that is no archive,
-// a second start handing over to the first, and without any archiver
-// library. These runs use the prefix's stored settings and look for running
+// orvel.exe as a user starts it: on an archive (and viewing its member), on a
+// file that is no archive, a second start handing over to the first, and
+// without any archiver library. These runs use the prefix's stored settings and look for running
 // copies, so CTest runs them alone.
 #include <windows.h>
 
@@ -141,6 +141,33 @@ TEST(OrvelRun, ListsTheArchiveNamedOnTheCommandLine) {
   EXPECT_EQ(ListCount(main), 7);
   PostMessageW(main, WM_CLOSE, 0, 0);
   EXPECT_EQ(p.Wait(), 0);
+}
+
+TEST(OrvelRun, ViewShowsTheSelectedMemberInFileView) {
+  RealUserHive hive;
+  ovtest::TempDir dir;
+  const std::string text = "Hello from the archive\r\nsecond line\r\n";
+  dir.write(L"a.lzh", ovtest::StoredLevel0Member("readme.txt", static_cast<uint32_t>(text.size()), text) + '\0');
+  Program p;
+  ASSERT_TRUE(p.Start(L"\"" + dir.file(L"a.lzh") + L"\""));
+  HWND main = WaitForTitle(p.pi.dwProcessId, L"Orvel - a.lzh on " + FolderTitle(dir) + L" [LZH]");
+  ASSERT_NE(main, nullptr);
+  HWND list = GetDlgItem(GetDlgItem(main, 510), 512);
+  ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 1);
+  SendMessageW(list, LB_SETSEL, TRUE, 0);
+  PostMessageW(main, WM_COMMAND, 206, 0);  // "&View"
+  HWND view = ovtest::WaitForWindow(p.pi.dwProcessId, L"File view", 20000);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(ovtest::WaitUntilIdle(view));  // the title comes before the text
+  // GetWindowText would not ask another process's edit control for its text.
+  wchar_t shown[256] = L"";
+  SendMessageW(GetDlgItem(view, 101), WM_GETTEXT, 256, reinterpret_cast<LPARAM>(shown));
+  EXPECT_STREQ(shown, L"Hello from the archive\r\nsecond line\r\n");
+  PostMessageW(view, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(ovtest::WaitUntilGone(view));
+  // Closing the program after a view does not end it under Wine yet (a box
+  // says the library is running after the window is gone): the run is ended here.
+  TerminateProcess(p.pi.hProcess, 0);
 }
 
 TEST(OrvelRun, AsksToAddAFileThatIsNoArchive) {

@@ -15,6 +15,7 @@
 #include "frontend/shell/recent_lists.h"
 #include "frontend/window/main_window.h"
 #include "frontend/window/member_list.h"
+#include "tests/frontend/window/main_window_fixture.h"
 
 namespace ovtest {
 
@@ -44,20 +45,8 @@ inline HDROP DropBlock(const std::wstring& path) {
 }
 
 inline void TearDownMainWindow(HWND main) {
-  using orvel::CommandAction;
-  for (CommandAction a : {CommandAction::kOpen, CommandAction::kRun, CommandAction::kCompress, CommandAction::kCreate,
-                          CommandAction::kCreateType, CommandAction::kSave, CommandAction::kMakeSfx,
-                          CommandAction::kConvert, CommandAction::kEdit, CommandAction::kChooseProgram,
-                          CommandAction::kSetOption, CommandAction::kSetReference, CommandAction::kFormatSettings})
-    orvel::SetCommandHandler(a, nullptr);
-  orvel::operationHooks() = {};
-  orvel::CloseArchiveList(false);
-  if (main && IsWindow(main)) DestroyWindow(main);
-  MSG quit;
-  while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-  }
-  orvel::memberList().chain.Clear();
-  orvel::memberList().archivePath.clear();
+  UnplugArchiveCommands();
+  CloseMainWindowAndList(main);
   orvel::recentLists().archives = {};
 }
 

@@ -23,6 +23,7 @@
 #include "frontend/window/archive_commands.h"
 #include "frontend/window/list_window.h"
 #include "frontend/window/main_window.h"
+#include "frontend/window/main_window_fixture.h"
 #include "frontend/window/member_list.h"
 #include "frontend/window/main_window_helpers.h"
 #include "frontend/window/member_lzh_fixture.h"

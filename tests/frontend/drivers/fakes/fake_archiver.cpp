@@ -166,9 +166,28 @@ int WriteOutput(LPSTR output, DWORD size) {
   return 0;
 }
 
+// An extraction: the file named by OV_FAKE_<TAG>_MEMBER is copied into the
+// quoted directory of the command (the argument ending in '\\'), under the last
+// part of the first name in its response file.
+void ExtractNamedMember(const std::string& command) {
+  char name[96], source[MAX_PATH];
+  std::snprintf(name, sizeof name, "OV_FAKE_%s_MEMBER", FAKE_TAG);
+  DWORD n = GetEnvironmentVariableA(name, source, sizeof source);
+  if (n == 0 || n >= sizeof source) return;
+  const size_t close = command.rfind("\\\" ");
+  const size_t open = close == std::string::npos ? close : command.rfind('"', close);
+  if (open == std::string::npos) return;
+  std::string member = g_lastResponse.substr(0, g_lastResponse.find_first_of("\r\n"));
+  std::erase(member, '"');
+  member = member.substr(member.find_last_of("/\\") + 1);
+  const std::string target = command.substr(open + 1, close - open) + member;
+  CopyFileA(source, target.c_str(), FALSE);
+}
+
 EXPORT int WINAPI FAKE_PREFIX(HWND, LPCSTR command, LPSTR output, DWORD size) {
   Log("Command");
   Remember(command ? command : "");
+  ExtractNamedMember(g_lastCommand);
   return WriteOutput(output, size);
 }
 
