@@ -3,6 +3,7 @@
 #include "frontend/ops/work_directory.h"
 
 #include "frontend/base/win_handles.h"
+#include "frontend/shell/interface_texts.h"
 #include "frontend/shell/settings.h"
 
 namespace orvel {
@@ -18,7 +19,7 @@ WorkDirectoryState& state() {
 }
 
 void ErrorBox(const wchar_t* text) {
-  MessageBoxW(nullptr, text, L"Orvel Error Report", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+  MessageBoxW(nullptr, text, texts().errorCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 
 std::wstring Environment(const wchar_t* name) {
@@ -93,7 +94,7 @@ bool CreateWorkDirectory() {
   std::wstring base;
   const std::wstring chosen = BaseDirectory();
   if (chosen.empty() || !FullPath(chosen, &base)) {
-    ErrorBox(L"Could not get system work directory.");
+    ErrorBox(texts().noSystemWorkDirectory);
     return false;
   }
   // The instance's own directory is one that did not exist before.
@@ -111,7 +112,7 @@ bool CreateWorkDirectory() {
     }
   }
   if (!made || dir.size() + 1 >= kPathSettingChars) {
-    ErrorBox(L"Could not create work directory.");
+    ErrorBox(texts().cannotCreateWorkDirectory);
     return false;
   }
   state().path = dir + L"\\";

@@ -101,6 +101,7 @@ constexpr InterfaceTexts kEnglish{
     .skipSharedWarning = L"",
     .moveFilesWarning = L"",
     .sevenZipUtf8Warning = L"",
+    .warningCaption = L"",
     .toolbarTips = {L"Create new archives.", L"Open archives.", L"Save archives.", L"View file.", L"Edit file.",
                     L"Extract files.", L"Add files.", L"Delete files.", L"Exit", L"Sort by name", L"Sort by extend",
                     L"Sort by time stamp", L"Select all"},
@@ -231,6 +232,7 @@ constexpr InterfaceTexts kJapanese{
                         L"有効にしますか？",
     .sevenZipUtf8Warning = L"UTF-8 モードではレスポンスファイルを使わないため、"
                            L"一度に扱えるファイルの数に限りがあります。",
+    .warningCaption = L"確認",
     .toolbarTips = {L"新しい書庫を作ります。", L"書庫を開きます。", L"書庫を保存します。", L"ファイルを表示します。",
                     L"ファイルを編集します。", L"ファイルを解凍します。", L"ファイルを追加します。",
                     L"ファイルを削除します。", L"終了", L"名前順", L"拡張子順", L"日時順", L"すべて選択"},

@@ -114,6 +114,7 @@ struct InterfaceTexts {
   const wchar_t* skipSharedWarning;
   const wchar_t* moveFilesWarning;
   const wchar_t* sevenZipUtf8Warning;
+  const wchar_t* warningCaption;
   // Lists.
   const wchar_t* toolbarTips[kToolbarTipCount];
   const char* toolbarTipsNarrow[kToolbarTipCount];

@@ -1,16 +1,18 @@
 #include "frontend/shell/log_dialog_layout.h"
 
+#include "frontend/shell/interface_texts.h"
+
 namespace orvel {
 
 std::wstring LogDialogTitle(wchar_t code, bool continued) {
   std::wstring title;
   switch (code) {
-    case L'l': title = L"Listing archives"; break;
+    case L'l': title = texts().listingArchives; break;
     case L'n':
-    case L'p': title = L"File view"; break;
-    case L'u': title = L"Adding report"; break;
-    case L'x': title = L"Extracting report"; break;
-    default: title = L"Processing report"; break;
+    case L'p': title = texts().fileView; break;
+    case L'u': title = texts().addingReport; break;
+    case L'x': title = texts().extractingReport; break;
+    default: title = texts().processingReport; break;
   }
   if (continued) title += L"(Continued...)";
   return title;

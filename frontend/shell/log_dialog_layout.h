@@ -6,8 +6,8 @@
 namespace orvel {
 
 // "Listing archives", "File view", "Adding report", "Extracting report" or
-// "Processing report" by operation code, "(Continued...)" appended when the
-// text was cut.
+// "Processing report" (in the interface language) by operation code,
+// "(Continued...)" appended when the text was cut.
 std::wstring LogDialogTitle(wchar_t code, bool continued);
 
 // Pixel width of the widest line (lines end at CR, LF or CR LF), measured by

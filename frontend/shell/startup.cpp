@@ -357,7 +357,7 @@ void EndProgram() {
     FreeDriverRecords();
   }
   ReleasePicturePlugin();
-  WinHelpW(MainWindow(), nullptr, HELP_QUIT, 0);
+  CloseHelp();
   if (s.centerHook) UnhookWindowsHookEx(s.centerHook);
   s.centerHook = nullptr;
 }

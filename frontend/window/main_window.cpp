@@ -9,6 +9,7 @@
 #include <shellapi.h>
 
 #include <array>
+#include <initializer_list>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "frontend/window/archive_commands.h"
 #include "frontend/window/command_table.h"
 #include "frontend/window/drop_rule.h"
+#include "frontend/window/help_file.h"
 #include "frontend/window/list_window.h"
 #include "frontend/window/main_layout.h"
 #include "frontend/window/member_list.h"
@@ -228,6 +230,78 @@ void OnVersionCommand(HWND window, const CommandEntry&) {
   if (HWND box = ListBox()) SetFocus(box);
 }
 
+// The compiled help goes through the HTML help library, looked up when first used.
+using HtmlHelpFn = HWND(WINAPI*)(HWND, const wchar_t*, UINT, DWORD_PTR);
+constexpr UINT kHhDisplayTopic = 0x0000, kHhCloseAll = 0x0012;
+
+HtmlHelpFn HtmlHelpFunction() {
+  static HtmlHelpFn fn = [] {
+    HMODULE library = LoadLibraryW(L"hhctrl.ocx");
+    return library ? reinterpret_cast<HtmlHelpFn>(reinterpret_cast<void*>(GetProcAddress(library, "HtmlHelpW")))
+                   : nullptr;
+  }();
+  return fn;
+}
+
+bool CompiledHelpInUse() { return UsesCompiledHelp(HtmlHelpSupportOf(platformInfo()), settings().useHtmlHelp != 0); }
+
+void OnHelpCommand(HWND window, const CommandEntry&) {
+  wchar_t program[MAX_PATH] = L"";
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  const bool compiled = CompiledHelpInUse();
+  const std::wstring file = HelpFilePath(program, compiled);
+  if (!compiled) {
+    WinHelpW(window, file.c_str(), HELP_FINDER, 0);
+  } else if (HtmlHelpFn help = HtmlHelpFunction()) {
+    help(window, file.c_str(), kHhDisplayTopic, 0);
+  }
+}
+
+// After a slot was probed again the shown archive's driver is chosen anew
+// (the probe unloads the libraries when it was the slot shown).
+void ReselectShownDriver(int shown) {
+  if (shown >= 0 && !driverState().currentDriver) SelectDriver(shown);
+  RefreshMenuStates();
+}
+
+// A setting that changes which library serves a slot or how it is driven.
+void ReprobeSlots(std::initializer_list<int> slots) {
+  const int shown = driverState().currentSlot;
+  for (int slot : slots) ReprobeSlot(slot);
+  ReselectShownDriver(shown);
+}
+
+void OnIgnoreLibraryCommand(HWND, const CommandEntry& entry) {
+  const int shown = driverState().currentSlot;
+  if (ToggleIgnoreSetting(entry.id)) ReselectShownDriver(shown);
+}
+
+void OnUse7ZipForZipCommand(HWND, const CommandEntry& entry) {
+  ToggleCommandSetting(entry, settings());
+  ReprobeSlots({kSlotZip});
+}
+
+void OnUse7ZipUtf8Command(HWND window, const CommandEntry& entry) {
+  ToggleCommandSetting(entry, settings());
+  if (settings().use7ZipUtf8 && japaneseTexts())
+    MessageBoxW(window, texts().sevenZipUtf8Warning, texts().warningCaption, MB_OK | MB_ICONEXCLAMATION);
+  ReprobeSlots({kSlot7z, kSlotZip});
+}
+
+void OnUseUnlhaUtf8Command(HWND, const CommandEntry& entry) {
+  ToggleCommandSetting(entry, settings());
+  ReprobeSlots({kSlotLzh});
+}
+
+// Turning it on in the Japanese interface asks first; No leaves it off.
+void OnShareSkipCommand(HWND window, const CommandEntry& entry) {
+  ToggleCommandSetting(entry, settings());
+  if (settings().shareErrorFileSkip && japaneseTexts() &&
+      MessageBoxW(window, texts().skipSharedWarning, texts().warningCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+    settings().shareErrorFileSkip = 0;
+  RefreshMenuStates();
+}
+
 void OnToggleCommand(HWND, const CommandEntry& entry) {
   ToggleCommandSetting(entry, settings());
   RefreshMenuStates();
@@ -358,6 +432,12 @@ std::array<CommandHandler, static_cast<size_t>(CommandAction::kActionCount)> Mak
   set(CommandAction::kFolderFilter, OnFolderFilterCommand);
   set(CommandAction::kSelectFont, OnSelectFontCommand);
   set(CommandAction::kViewDirectory, OnViewDirectoryCommand);
+  set(CommandAction::kHelp, OnHelpCommand);
+  set(CommandAction::kIgnoreLibrary, OnIgnoreLibraryCommand);
+  set(CommandAction::kUse7ZipForZip, OnUse7ZipForZipCommand);
+  set(CommandAction::kUse7ZipUtf8, OnUse7ZipUtf8Command);
+  set(CommandAction::kUseUnlhaUtf8, OnUseUnlhaUtf8Command);
+  set(CommandAction::kShareSkip, OnShareSkipCommand);
   return h;
 }
 
@@ -391,8 +471,7 @@ MenuStateInput CurrentStateInput() {
     if (d.writerDrivers[slot] && d.writerDrivers[slot]->canCreate) in.creatableSlots |= 1u << slot;
   in.win32s = p.win32s;
   in.newShell = p.newShell;
-  in.htmlHelp = p.vistaOrLater ? HtmlHelpSupport::kAlwaysOn
-                               : (p.windows98OrLater ? HtmlHelpSupport::kAvailable : HtmlHelpSupport::kUnavailable);
+  in.htmlHelp = HtmlHelpSupportOf(p);
   in.missingActions = MissingActions();
   return in;
 }
@@ -786,6 +865,14 @@ void LeaveBusy() {
 }
 
 bool IsBusy() { return S().busy > 0; }
+
+void CloseHelp() {
+  if (!CompiledHelpInUse()) {
+    WinHelpW(S().window, nullptr, HELP_QUIT, 0);
+  } else if (HtmlHelpFn help = HtmlHelpFunction()) {
+    help(nullptr, nullptr, kHhCloseAll, 0);
+  }
+}
 
 void RefreshMenuStates() {
   MainWindowState& st = S();

@@ -63,6 +63,8 @@ bool IsBusy();
 
 // Menu and toolbar states follow the archive shown.
 void RefreshMenuStates();
+// Closes whichever help the Index command opened.
+void CloseHelp();
 // After a listing: activate the window, focus the list, select the first line.
 void ShowArchiveList();
 

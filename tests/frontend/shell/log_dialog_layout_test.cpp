@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "frontend/shell/interface_texts.h"
+
 namespace orvel {
 namespace {
 
@@ -13,6 +15,11 @@ TEST(LogDialogLayout, TitlesByOperation) {
   EXPECT_EQ(LogDialogTitle(L'x', true), L"Extracting report(Continued...)");
   EXPECT_EQ(LogDialogTitle(L't', false), L"Processing report");
   EXPECT_EQ(LogDialogTitle(L'd', true), L"Processing report(Continued...)");
+  // The Japanese interface has its own titles; the continuation mark is shared.
+  InstallJapaneseTexts();
+  EXPECT_EQ(LogDialogTitle(L'x', true), std::wstring(texts().extractingReport) + L"(Continued...)");
+  EXPECT_NE(LogDialogTitle(L'l', false), L"Listing archives");
+  InstallEnglishTexts();
 }
 
 TEST(LogDialogLayout, WidestLineOverEveryKindOfLineEnd) {

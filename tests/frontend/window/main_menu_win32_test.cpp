@@ -102,7 +102,7 @@ TEST_F(ProgramResources, EnglishMenuTexts) {
       {385, L"View &Statusbar"}, {386, L"Set &Bga Archives..."}, {387, L"to Desk&Top"},
       {388, L"Use &7-zip32.dll for ZIP"}, {389, L"&Strip root symbol"}, {390, L"Strip &Root symbol"},
       {391, L"Use UTF-&8 for 7-zip32.dll"}, {392, L"Use &Html help"}, {407, L"Use UTF-&8 for unlha32.dll"},
-      {408, L"Use &Members name"}, {409, L"&Simple tree check"},
+      {408, L"Use &Members name"}, {409, L"&Simple tree check"}, {376, L"Ignore &Tar32.dll"},
   };
   std::multimap<UINT, std::wstring> items;
   CollectItems(Menu(L"MainMenu_E"), &items);

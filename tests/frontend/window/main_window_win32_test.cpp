@@ -425,6 +425,54 @@ TEST_F(MainWindowTest, ANewArchiveTakesDroppedFilesAndIsOfferedForSavingWhenLeft
   EXPECT_EQ(ovtest::WindowText(main_), L"Orvel - No File");
 }
 
+TEST_F(MainWindowTest, LibraryItemsProbeTheirSlotAgainAndKeepTheShownDriver) {
+  Open();
+  const orvel::DriverState& d = orvel::driverState();
+  ASSERT_NE(d.currentDriver, nullptr);
+  const int shown = d.currentSlot;
+  for (UINT id : {330u, 388u, 391u, 394u, 407u}) EXPECT_FALSE(Grayed(menu_, id)) << id;
+  const int utf8 = orvel::settings().useUnlhaUtf8;
+  Command(407);
+  EXPECT_EQ(orvel::settings().useUnlhaUtf8, !utf8);
+  EXPECT_TRUE(Checked(menu_, 407) == !utf8);
+  EXPECT_NE(d.currentDriver, nullptr);
+  // Ignoring the library and taking it back again.
+  Command(394);
+  EXPECT_EQ(orvel::settings().ignoreOvlzh32, 1);
+  EXPECT_TRUE(Checked(menu_, 394));
+  Command(394);
+  EXPECT_EQ(orvel::settings().ignoreOvlzh32, 0);
+  EXPECT_FALSE(Checked(menu_, 394));
+  EXPECT_NE(d.currentDriver, nullptr);
+  EXPECT_EQ(d.currentSlot, shown);
+}
+
+// The confirmation before skipping shared files exists in the Japanese
+// interface only; No leaves the setting off.
+TEST_F(MainWindowTest, SkippingSharedFilesAsksFirstInJapaneseOnly) {
+  Open();
+  for (bool japanese : {false, true}) {
+    SCOPED_TRACE(japanese);
+    if (japanese) orvel::InstallJapaneseTexts();
+    orvel::settings().shareErrorFileSkip = 0;
+    ovtest::MessageBoxCatcher boxes;
+    boxes.pick = [](HWND, const ovtest::MessageBoxCatcher::Box&, void*) { return static_cast<int>(IDNO); };
+    Command(345);
+    EXPECT_EQ(orvel::settings().shareErrorFileSkip, japanese ? 0 : 1);
+    ASSERT_EQ(boxes.boxes.size(), japanese ? 1u : 0u);
+    if (japanese) {
+      EXPECT_EQ(boxes.boxes[0].text, orvel::texts().skipSharedWarning);
+      EXPECT_EQ(boxes.boxes[0].caption, orvel::texts().warningCaption);
+      boxes.pick = [](HWND, const ovtest::MessageBoxCatcher::Box&, void*) { return static_cast<int>(IDYES); };
+      Command(345);
+      EXPECT_EQ(orvel::settings().shareErrorFileSkip, 1);
+    }
+    Command(345);  // turning it off asks nothing
+    EXPECT_EQ(orvel::settings().shareErrorFileSkip, 0);
+    EXPECT_EQ(boxes.boxes.size(), japanese ? 2u : 0u);
+  }
+}
+
 TEST_F(MainWindowTest, PicturesWithoutAndWithAnArchive) {
   Open();
   EXPECT_TRUE(ovtest::KeepWindowPicture(main_, L"orvel-main-no-archive"));
