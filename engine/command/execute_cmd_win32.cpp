@@ -30,7 +30,9 @@
 #include "engine/command/error_codes.h"
 #include "engine/command/fatal_error.h"
 #include "engine/command/message_table.h"
+#include "engine/command/messages_win32.h"
 #include "engine/format/header_read.h"
+#include "engine/format/member_walk.h"
 #include "engine/format/patterns.h"
 #include "engine/ops/extract_win32.h"
 #include "engine/ops/fault_hook_win32.h"
@@ -53,8 +55,6 @@ constexpr u16view kFixedBackupName = u"LHTMP)1(.LZH";
 constexpr u16view kFixedTempName = u"LHTMP)2(.LZH";
 constexpr size_t kMaxSecurityBytes = 1024;
 
-constexpr uint32_t kMsgBadHeaderTitle = 2121;
-constexpr uint32_t kMsgBadHeaderText = 2122;
 constexpr uint32_t kMsgExtraData = 2127;
 constexpr uint32_t kMsgSfxArchive = 2128;
 constexpr uint32_t kMsgErrorCount = 3201;  // "%sFound %5d error(s)!%s"
@@ -386,96 +386,30 @@ struct FileListRelease {
 // ---------------------------------------------------------------------------
 // Walking the member headers
 
-void show_bad_header_box(u16view archive) {
-  const CallState& cs = call_state();
-  if (!cs.opt.bMessageBox) return;
-  const u16string text = fill(msg(kMsgBadHeaderText), {shown(archive)});
-  if (cs.opt.bBeep) MessageBeep(MB_ICONEXCLAMATION);
-  MessageBoxW(static_cast<HWND>(cs.hwndOwner), reinterpret_cast<LPCWSTR>(text.c_str()),
-              reinterpret_cast<LPCWSTR>(msg(kMsgBadHeaderTitle)), MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
-}
-
 HeaderReadOptions walk_read_options() {
   const CallState& cs = call_state();
   return header_read_options(cs.opt, cs.archiveCodePage ? cs.archiveCodePage : engine_settings().systemCodePage);
 }
 
-// Walks the headers of an open archive into current_header(). Header errors
-// follow the command's rules: skipped with -jc, end-mark errors cleared after
-// a report, any other error fatal. A quiet walk (the total-size pre-scan)
-// takes the same way without reports.
-class HeaderWalk {
+// The walk's reports in the driver: header errors go to the log (and a
+// message box), warnings of accepted headers to the log. A quiet walk (the
+// total-size pre-scan) reports nothing.
+class DriverWalkReport final : public WalkReport {
  public:
-  HeaderWalk(FileObject* f, u16view archive, bool quiet)
-      : src_(f), archive_(archive), quiet_(quiet), size_(FileSize(f)), probe_(walk_read_options(), current_header()) {}
+  DriverWalkReport(u16view archive, bool quiet, const GethdrProbe& probe)
+      : archive_(archive), quiet_(quiet), probe_(probe) {}
 
-  uint64_t file_size() const { return size_; }
-  uint64_t pos() const { return pos_; }
-  bool ended_on_end_mark() const { return endMark_; }
-  uint64_t end_mark_pos() const { return pos_; }
-  const char* routine() const { return quiet_ ? kPrescanRoutine : kGethdrRoutine; }
-
-  // Finds the first header: 0, or the error to raise (0x801B, 0x8038, 0x801A).
-  uint32_t find_first(FirstHeader& first) {
-    uint32_t code = find_first_header(src_, size_, first_header_options(call_state().opt), probe_, first);
-    if (code == 0) return 0;
-    if (code != ERR_SET_POINTER && code != ERR_READ) code = ERR_NOT_ARCHIVE;
-    // A file that holds nothing but an end mark is an empty archive.
-    uint8_t byte = 1;
-    if (code == ERR_NOT_ARCHIVE && size_ == 1 && src_.seek(0) && read_full(src_, &byte, 1) == 1 && byte == 0) {
-      first = FirstHeader{};
-      first.hit.endMark = true;
-      first.hit.nextPos = 1;
-      current_header() = LzhHeader{};
-      current_header().dwFlags = kHdrEndMark;
-      return 0;
-    }
-    return code;
+  void damaged_header(uint32_t code, uint64_t) override {
+    if (code != ERR_READ) last_error().system = SYS_INVALID_DATA;
+    report_line(code);
+    if (!quiet_) show_bad_header_box(shown(archive_));
   }
-
-  // Makes the first header current; false when the archive ends at once.
-  bool begin(const FirstHeader& first) {
-    pos_ = first.walk_start();
-    hit_ = first.damagedCode ? HeaderHit{} : first.hit;
-    return settle(first.damagedCode);
+  void end_mark_error(uint32_t code) override {
+    last_error().system = SYS_INVALID_DATA;
+    report_line(code);
+    if (!quiet_) ReportMessageBox(code, shown(archive_), kGethdrRoutine, last_error().system);
   }
-
-  // Moves to the next member; false at the end of the walk.
-  bool advance() {
-    uint32_t code;
-    if (hit_.nextPos <= pos_) {
-      code = ERR_HEADER_SIZE;  // a header must move the walk forward
-    } else if (hit_.nextPos > size_) {
-      code = ERR_UNEXPECTED_EOF;  // the member's data run past the end of the file
-    } else {
-      pos_ = hit_.nextPos;
-      code = probe_.read_header(src_, pos_, hit_);
-    }
-    return settle(code);
-  }
-
- private:
-  bool settle(uint32_t code) {
-    for (;;) {
-      if (code == 0) {
-        if (hit_.endMark) {
-          endMark_ = true;
-          return false;
-        }
-        after_header();
-        return true;
-      }
-      if (hit_.fatal) {
-        last_error().system = SYS_INVALID_DATA;
-        fail(code, archive_, kExtHeaderRoutine);
-        return false;
-      }
-      if (!recover(code)) return false;
-      code = 0;
-    }
-  }
-
-  void after_header() {
+  void member(uint64_t, const HeaderHit&) override {
     if (quiet_) return;
     const HeaderReadResult& res = probe_.result();
     LogWriter& log = call_state().log;
@@ -484,52 +418,84 @@ class HeaderWalk {
     if (res.bInvalidTime) last_error().engine = ERR_INVALID_TIME;
   }
 
+ private:
   void report_line(uint32_t code) {
     if (quiet_) return;
     ReportLogLine(code, shown(archive_), kGethdrRoutine, last_error().system);
     last_error().engine = code;
   }
 
-  // After a header error: true when the walk goes on at a header found
-  // further on, false when it ends normally. Fatal errors leave.
-  bool recover(uint32_t code) {
-    if (code != ERR_SET_POINTER && code != ERR_READ) last_error().system = SYS_INVALID_DATA;
-    const EngineOptions& opt = call_state().opt;
-    if (opt.bSkipBadHeader && code != ERR_SET_POINTER && code != ERR_INVOLVED) {
-      report_line(code);
-      if (!quiet_) show_bad_header_box(archive_);
-      if (!src_.seek(pos_)) {
-        fail(ERR_SET_POINTER, archive_, routine());
-        return false;
-      }
-      if (resync_action(code) != ResyncAction::Search) return false;
-      uint64_t next = 0;
-      const uint32_t e = search_next_header(src_, size_, pos_, probe_, next, hit_);
-      if (e == ERR_SET_POINTER || e == ERR_READ) {
-        fail(e, archive_, routine());
-        return false;
-      }
-      if (e) return false;
-      pos_ = next;
-      return true;
+  u16string archive_;
+  bool quiet_;
+  const GethdrProbe& probe_;
+};
+
+// The member walk of the driver over an open archive into current_header(),
+// with the command's recovery policy; an error that ends the walk is fatal.
+class HeaderWalk {
+ public:
+  HeaderWalk(FileObject* f, u16view archive, bool quiet)
+      : src_(f),
+        archive_(archive),
+        quiet_(quiet),
+        probe_(walk_read_options(), current_header()),
+        report_(archive, quiet, probe_),
+        walk_(src_, FileSize(f), probe_, policy(), &report_) {}
+
+  uint64_t file_size() const { return walk_.file_size(); }
+  uint64_t pos() const { return walk_.pos(); }
+  bool ended_on_end_mark() const { return walk_.ended_on_end_mark(); }
+  uint64_t end_mark_pos() const { return walk_.pos(); }
+  const char* routine() const { return quiet_ ? kPrescanRoutine : kGethdrRoutine; }
+
+  // Finds the first header: 0, or the error to raise (0x801B, 0x8038, 0x801A).
+  uint32_t find_first(FirstHeader& first) {
+    const uint32_t code = walk_.find_first(first_header_options(call_state().opt));
+    first = walk_.first();
+    if (code == 0 && first.hit.endMark) {
+      current_header() = LzhHeader{};
+      current_header().dwFlags = kHdrEndMark;
     }
-    if (code == ERR_NO_END_MARK || code == ERR_BAD_END_MARK) {
-      report_line(code);
-      if (!quiet_) ReportMessageBox(code, shown(archive_), kGethdrRoutine, last_error().system);
-      return false;
+    return code;
+  }
+
+  // Makes the first header current; false when the archive ends at once.
+  bool begin(const FirstHeader&) { return settled(walk_.begin()); }
+  // Moves to the next member; false at the end of the walk.
+  bool advance() { return settled(walk_.advance()); }
+
+ private:
+  static WalkPolicy policy() {
+    WalkPolicy p;
+    p.bSkipDamaged = call_state().opt.bSkipBadHeader;
+    p.bEndMarkOnlyEmpty = true;
+    return p;
+  }
+
+  bool settled(bool have) {
+    if (have) return true;
+    const uint32_t code = walk_.error();
+    switch (walk_.stop_cause()) {
+      case WalkStopCause::None: break;
+      case WalkStopCause::Extended:
+        last_error().system = SYS_INVALID_DATA;
+        fail(code, archive_, kExtHeaderRoutine);
+        break;
+      case WalkStopCause::Header:
+        if (code != ERR_SET_POINTER && code != ERR_READ) last_error().system = SYS_INVALID_DATA;
+        fail(code, archive_, routine());
+        break;
+      case WalkStopCause::Recovery: fail(code, archive_, routine()); break;
     }
-    fail(code, archive_, routine());
     return false;
   }
 
   FileSeekSource src_;
   u16string archive_;
   bool quiet_;
-  uint64_t size_;
   GethdrProbe probe_;
-  uint64_t pos_ = 0;
-  HeaderHit hit_;
-  bool endMark_ = false;
+  DriverWalkReport report_;
+  MemberWalk walk_;
 };
 
 bool select_member(char16_t command, SearchNameList& list, const MatchMode& mode, SearchName** matched) {

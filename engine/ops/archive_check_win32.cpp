@@ -43,7 +43,6 @@ class MemberDataTest final : public GetStyleHooks {
 
 uint32_t check_archive_file(u16view path, unsigned mode, uint32_t* members, int* style) {
   const auto& cs = call_state();
-  const auto& settings = engine_settings();
   FileObject* f = FileOpenRead(path);
   if (!f) {
     FatalError(ERR_CANT_OPEN_ARCHIVE, shown_path(path), "getstyle");
@@ -51,12 +50,8 @@ uint32_t check_archive_file(u16view path, unsigned mode, uint32_t* members, int*
   }
   FileCloser closer{f};
   FileSeekSource src(f);
-  HeaderReadOptions hopt;
-  hopt.bStrictHeader = cs.opt.bStrictHeader;
-  hopt.archiveCodePage = cs.archiveCodePage ? cs.archiveCodePage : settings.systemCodePage;
-  hopt.nUseUnicode = settings.UseUnicode;
-  hopt.time.bNewPlatform = settings.bNewPlatform;
-  hopt.time.bUse2106 = settings.Use2106 == 1;
+  const HeaderReadOptions hopt =
+      header_read_options(cs.opt, cs.archiveCodePage ? cs.archiveCodePage : engine_settings().systemCodePage);
   LzhHeader header;
   GethdrProbe probe(hopt, header);
   MemberDataTest dataTest(header);

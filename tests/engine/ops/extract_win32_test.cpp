@@ -27,6 +27,7 @@
 #include "engine/command/settings_win32.h"
 #include "engine/format/header_read.h"
 #include "engine/format/header_write.h"
+#include "engine/format/member_walk.h"
 #include "engine/ops/extract_win32.h"
 #include "engine/ops/file_object_win32.h"
 #include "engine/ops/memory_sink_win32.h"
@@ -223,16 +224,14 @@ class Extract : public ::testing::Test {
     EXPECT_NE(f, nullptr);
     ov::extract_command_begin();
     try {
-      uint64_t pos = 0;
-      ov::HeaderReadState state;
-      const ov::HeaderReadOptions hopt = ov::header_read_options(cs.opt, 1252);
-      for (;;) {
-        ov::LzhHeader h;
-        ov::HeaderReadResult res;
-        std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(arc.data()) + pos, arc.size() - pos);
-        if (ov::gethdr(bytes, pos, hopt, state, h, res) || h.is_end_mark()) break;
+      const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(arc.data()), arc.size());
+      ov::MemorySeekSource src(bytes);
+      ov::LzhHeader h;
+      ov::GethdrProbe probe(ov::header_read_options(cs.opt, 1252), h);
+      ov::MemberWalk walk(src, bytes.size(), probe, ov::WalkPolicy{});
+      for (bool have = walk.start_at(0); have; have = walk.advance()) {
         if (tweak) tweak(h);
-        ov::FileSeek(f, static_cast<int64_t>(pos + h.dwHeaderSize), ov::SeekStart);
+        ov::FileSeek(f, static_cast<int64_t>(walk.pos() + h.dwHeaderSize), ov::SeekStart);
         ov::ExtractRequest req;
         req.header = &h;
         req.archive = f;
@@ -243,7 +242,6 @@ class Extract : public ::testing::Test {
         r.rc = ov::extract(req, o);
         r.outcomes.push_back(o);
         if (r.rc) break;
-        pos = res.qwNextPos;
       }
     } catch (const ov::EngineExit& e) {
       r.rc = e.code;
