@@ -41,12 +41,14 @@ class MemberDataTest final : public GetStyleHooks {
 
 }  // namespace
 
-uint32_t check_archive_file(u16view path, unsigned mode, uint32_t* members, int* style) {
+ArchiveCheckRecord check_archive_file(u16view path, unsigned mode) {
   const auto& cs = call_state();
+  ArchiveCheckRecord out;
   FileObject* f = FileOpenRead(path);
   if (!f) {
     FatalError(ERR_CANT_OPEN_ARCHIVE, shown_path(path), "getstyle");
-    return ERR_CANT_OPEN_ARCHIVE;
+    out.result = ERR_CANT_OPEN_ARCHIVE;
+    return out;
   }
   FileCloser closer{f};
   FileSeekSource src(f);
@@ -56,13 +58,14 @@ uint32_t check_archive_file(u16view path, unsigned mode, uint32_t* members, int*
   GethdrProbe probe(hopt, header);
   MemberDataTest dataTest(header);
   GetStyleResult r = getstyle(src, FileSize(f), mode, first_header_options(cs.opt), probe, &dataTest);
-  if (members) *members = r.members;
-  if (style) *style = r.sfx.style;
+  out.members = r.members;
+  out.style = r.sfx.style;
+  out.result = r.result;
   if (r.bFatal) {
     if (!last_error().system && (r.result == ERR_READ || r.result == ERR_SET_POINTER)) last_error().system = 13;
     FatalError(r.result, shown_path(path), r.routine ? r.routine : "getstyle");
   }
-  return r.result;
+  return out;
 }
 
 }  // namespace ov

@@ -177,6 +177,7 @@ struct RunResult {
   u16string log;
   std::vector<ov::ExtractOutcome> outcomes;
   uint32_t errors = 0;
+  ov::MemoryMember memory;  // command I: the last member put into memory
 };
 
 class Extract : public ::testing::Test {
@@ -238,6 +239,7 @@ class Extract : public ::testing::Test {
         req.archivePath = U(dir_.file(L"a.lzh"));
         req.baseDir = base;
         req.bRecordOnly = recordOnly;
+        req.lastInMemory = &r.memory;
         ov::ExtractOutcome o;
         r.rc = ov::extract(req, o);
         r.outcomes.push_back(o);
@@ -821,11 +823,12 @@ TEST_F(Extract, MemoryOutput) {
 
   std::vector<uint8_t> data(8, 0xEE);
   ov::memory_output_begin(data.data(), data.size(), false);
-  Run(u'I', {Member{u"i.txt", "abc", "-lh0-", 0x21}});
+  const RunResult mem = Run(u'I', {Member{u"i.txt", "abc", "-lh0-", 0x21}});
   EXPECT_EQ(ov::memory_output_written(), 3u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data()), 4), "abc\xEE");
-  EXPECT_EQ(ov::call_state().memOut.ftLastWrite, kMemberTime);
-  EXPECT_EQ(ov::call_state().memOut.dwLastAttributes, 0x21u);
+  EXPECT_TRUE(mem.memory.bFound);
+  EXPECT_EQ(mem.memory.ftWrite, kMemberTime);
+  EXPECT_EQ(mem.memory.dwAttributes, 0x21u);
   ov::memory_output_end();
 }
 
