@@ -66,12 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CopyFault fault = copy_range_at(src, 0, frame.prefix, sink, how);
   append(expected, old.subspan(0, frame.prefix));
   std::vector<uint64_t> kept;  // positions of the kept members in the new archive
+  bool firstFindable = false;  // the first kept member's method looks like "-???-"
   size_t n = 0;
   for (bool have = walk.begin(); have && fault == CopyFault::None; have = walk.advance(), ++n) {
     // The bytes a kept member brings are exactly those the walk steps over.
     const uint64_t length = uint64_t{h.dwHeaderSize} + h.qwPackedSize;
     FUZZ_CHECK(walk.pos() + length == walk.hit().nextPos);
     if (!(keepBits & (1u << (n % 8)))) continue;
+    if (kept.empty()) firstFindable = h.szMethod[0] == '-' && h.szMethod[4] == '-';
     kept.push_back(expected.size());
     fault = keep_member_bytes(src, walk.pos(), h.dwHeaderSize, h.qwPackedSize, sink, how);
     // A member cut short by the end of the file is a short read (the walk
@@ -103,8 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(sink.bytes.size() == expected.size());
 
   // A rewritten archive that starts at offset 0 walks as the kept members
-  // and ends on its end mark.
-  if (frame.prefix != 0) return 0;
+  // and ends on its end mark. (The search for the first header takes only a
+  // header whose method looks like "-???-"; the walk reads any.)
+  if (frame.prefix != 0 || !firstFindable) return 0;
   LzhHeader h2;
   GethdrProbe probe2(ro, h2);
   MemorySeekSource again(sink.bytes);
