@@ -20,7 +20,6 @@
 
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "engine/api/yield.h"
 #include "engine/base/system_hooks.h"
@@ -34,15 +33,14 @@
 #include "engine/format/header_read.h"
 #include "engine/format/member_walk.h"
 #include "engine/format/patterns.h"
+#include "engine/ops/archive_rewrite_win32.h"
 #include "engine/ops/extract_win32.h"
 #include "engine/ops/fault_hook_win32.h"
 #include "engine/ops/file_object_win32.h"
 #include "engine/ops/file_seek_source_win32.h"
-#include "engine/ops/archive_rewrite_win32.h"
 #include "engine/ops/member_copy_win32.h"
 #include "engine/ops/member_ops.h"
 #include "engine/ops/syscall_win32.h"
-#include "engine/ops/volume_win32.h"
 #include "engine/ui/progress_window_win32.h"
 
 namespace ov {
