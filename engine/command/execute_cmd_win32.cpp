@@ -117,8 +117,18 @@ HeaderReadOptions walk_read_options() {
 // total-size pre-scan) reports nothing.
 class DriverWalkReport final : public WalkReport {
  public:
-  DriverWalkReport(u16view archive, bool quiet, const GethdrProbe& probe)
-      : archive_(archive), quiet_(quiet), probe_(probe) {}
+  // frontNote: the style of the archive whose front part the log notes (command T), or -1.
+  DriverWalkReport(u16view archive, bool quiet, int frontNote, const GethdrProbe& probe)
+      : archive_(archive), quiet_(quiet), frontNote_(frontNote), probe_(probe) {}
+
+  void data_in_front(const FirstHeader&) override {
+    if (quiet_ || frontNote_ < 0) return;
+    LogWriter& log = call_state().log;
+    if (frontNote_ == 0)
+      log.write(fill(msg(kMsgExtraData), {log.line_end(), log.line_end()}));
+    else
+      log.write(u16string(msg(kMsgSfxArchive)) + u16string(log.line_end()) + u16string(log.line_end()));
+  }
 
   void damaged_header(uint32_t code, uint64_t) override {
     if (code != ERR_READ) last_error().system = SYS_INVALID_DATA;
@@ -148,6 +158,7 @@ class DriverWalkReport final : public WalkReport {
 
   u16string archive_;
   bool quiet_;
+  int frontNote_;
   const GethdrProbe& probe_;
 };
 
@@ -155,12 +166,12 @@ class DriverWalkReport final : public WalkReport {
 // with the command's recovery policy; an error that ends the walk is fatal.
 class HeaderWalk {
  public:
-  HeaderWalk(FileObject* f, u16view archive, bool quiet)
+  HeaderWalk(FileObject* f, u16view archive, bool quiet, int frontNote = -1)
       : src_(f),
         archive_(archive),
         quiet_(quiet),
         probe_(walk_read_options(), current_header()),
-        report_(archive, quiet, probe_),
+        report_(archive, quiet, frontNote, probe_),
         walk_(src_, FileSize(f), probe_, policy(), &report_) {}
 
   uint64_t file_size() const { return walk_.file_size(); }
@@ -439,18 +450,11 @@ uint32_t process_member(CommandRun& run, const HeaderWalk& walk, SearchNameList&
 uint32_t walk_members(CommandRun& run) {
   if (!run.old) return run.mayCreate ? 0 : fail(ERR_CANT_OPEN_ARCHIVE, run.archive, "execute_cmd (not found)");
   DriverCounters& dc = g_counters;
-  HeaderWalk walk(run.old, run.archive, false);
+  HeaderWalk walk(run.old, run.archive, false, run.c == u'T' ? run.sfx.style : -1);
   run.frame.oldSize = walk.file_size();
   FirstHeader first;
   if (uint32_t e = walk.find_first(first)) return fail(e, run.archive, "execute_cmd (inithdr)");
   dc.archiveStart = first.start;
-  LogWriter& log = call_state().log;
-  if (run.c == u'T' && first.walk_start() != 0) {
-    if (run.sfx.style == 0)
-      log.write(fill(msg(kMsgExtraData), {log.line_end(), log.line_end()}));
-    else
-      log.write(u16string(msg(kMsgSfxArchive)) + u16string(log.line_end()) + u16string(log.line_end()));
-  }
   if (run.rewrite && run.c != u'J' && first.walk_start() != 0) {
     if (uint32_t e = run.rw.copy_prefix(first.walk_start())) return e;
     run.frame.prefix = first.walk_start();
