@@ -77,22 +77,12 @@ CheckOutcome run_check(const void* name, unsigned mode, bool wide, const char* e
       if (!(mode & 0x13)) line += u"-gs131072 ";
       line += (mode & 0x20) ? u"-jsg0 " : u"-jsg1 ";
       line += quoted;
-      cs.checkMode = mode;
-      cs.checkMembers = 0;
-      cs.checkStyle = 0;
       cs.opt.bProgress = false;
       cs.opt.bMessageBox = false;
-      uint32_t rc = 0;
-      try {
-        rc = CommandMain(line.c_str(), true);
-      } catch (const EngineExit& exit) {
-        rc = exit.code;
-        if (exit.cleanup) CleanupAfterFatal();
-        end_fatal_error(exit);
-      }
-      out.valid = rc == 0;
-      out.style = cs.checkStyle;
-      out.members = cs.checkMembers;
+      const CommandOutcome run = RunInternalCommand(line.c_str(), mode);
+      out.valid = run.code == 0;
+      out.style = run.check.style;
+      out.members = run.check.members;
     }
   }
   CloseAllFiles();

@@ -16,12 +16,14 @@
 #include "engine/base/engine_settings.h"
 #include "engine/base/error_codes.h"
 #include "engine/base/fatal_error.h"
+#include "engine/command/messages_win32.h"
 #include "engine/command/registry_defaults.h"
 #include "engine/command/settings_win32.h"
 #include "engine/command/switch_parser.h"
 #include "engine/command/tokenizer.h"
 #include "engine/format/archive_scan.h"
 #include "engine/format/header_read.h"
+#include "engine/format/member_walk.h"
 #include "engine/format/patterns.h"
 #include "engine/ops/dir_search_win32.h"
 #include "engine/ops/file_object_win32.h"
@@ -193,57 +195,46 @@ int search_end(ArchiveHandleBlock* b, uint64_t pos) {
   return -1;
 }
 
-void show_bad_header(const u16string& path) {
-  if (!call_state().opt.bMessageBox) return;
-  u16string text = u"[" + path + u"]\r\nHeader is damaged.\r\nSkip this Header.\r\n";
-  MessageBoxW(nullptr, W(text.c_str()), L"Bad Header", MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK);
-}
+// The walk's reports in the search: a skipped header shows its box, a
+// cleared end-mark error its report.
+class SearchReport final : public WalkReport {
+ public:
+  explicit SearchReport(const u16string& path) : path_(path) {}
+  void damaged_header(uint32_t code, uint64_t) override {
+    last_error().engine = code;
+    show_bad_header_box(path_);
+  }
+  void end_mark_error(uint32_t code) override {
+    last_error().engine = code;
+    ReportError(code, path_, kEndRoutine);
+  }
+
+ private:
+  const u16string& path_;
+};
 
 // One search step from the block's read position: 0 with a member current,
 // -1 at the end of the archive, or the error that ended the search.
 int search_step(ArchiveHandleBlock* b) {
   HandleModule& g = module();
   CallState& cs = call_state();
+  // Every plain name has been found: nothing further can match.
+  if (g.patterns.nOpenPatterns <= 0) return search_end(b, b->qwReadPos);
   ArchiveSource src(g.file);
-  const HeaderReadOptions hopt = header_read_options(cs.opt, g.archiveCodePage);
   const MatchMode mm = match_mode(cs.opt);
-  uint64_t pos = b->qwReadPos;
-  for (;;) {
-    // Every plain name has been found: nothing further can match.
-    if (g.patterns.nOpenPatterns <= 0) return search_end(b, pos);
-    HeaderReadResult res;
-    uint32_t code = src.seek(pos) ? gethdr(src, pos, hopt, g.readState, g.header, res) : ERR_SET_POINTER;
-    if (code == 0 && g.header.is_end_mark()) return search_end(b, pos);
-    if (code) {
-      last_error().engine = code;
-      if (!res.bFatal && cs.opt.bSkipBadHeader && code != ERR_SET_POINTER && code != ERR_INVOLVED) {
-        show_bad_header(g.path);
-        if (resync_action(code) != ResyncAction::Search) return search_end(b, pos);
-        GethdrProbe probe(hopt, g.header);
-        probe.state() = g.readState;
-        uint64_t found = 0;
-        HeaderHit hit;
-        if (search_next_header(src, b->qwArcFileSize, pos, probe, found, hit) != 0 || hit.endMark)
-          return search_end(b, pos);
-        g.readState = probe.state();
-        pos = found;
-        res = probe.result();
-      } else if (!res.bFatal && (code == ERR_NO_END_MARK || code == ERR_BAD_END_MARK)) {
-        ReportError(code, g.path, kEndRoutine);
-        return search_end(b, pos);
-      } else {
-        if (!last_error().system) last_error().system = SYS_INVALID_DATA;
-        ReportError(code, g.path, kSearchRoutine);
-        close_archive_file();
-        b->dwSearchState = kSearchDone;
-        return static_cast<int>(code);
-      }
-    }
+  GethdrProbe probe(header_read_options(cs.opt, g.archiveCodePage), g.header);
+  probe.state() = g.readState;
+  SearchReport report(g.path);
+  WalkPolicy policy;
+  policy.bSkipDamaged = cs.opt.bSkipBadHeader;
+  MemberWalk walk(src, b->qwArcFileSize, probe, policy, &report);
+  for (bool have = walk.start_at(b->qwReadPos); have; have = walk.advance()) {
+    g.readState = probe.state();
     const LzhHeader& h = g.header;
     const bool taken = !g.patterns.nodes.empty() &&
                        match_list(g.patterns, h.path(), mm, h.wDirLen, &g.patterns.nOpenPatterns);
     if (!taken) {
-      pos = res.qwNextPos;
+      if (g.patterns.nOpenPatterns <= 0) return search_end(b, walk.hit().nextPos);
       continue;
     }
     b->qwTotalOriginal += h.qwOriginalSize;
@@ -253,11 +244,20 @@ int search_step(ArchiveHandleBlock* b) {
     b->wArcRatio = ratio_of(b->qwTotalCompressed, b->qwTotalOriginal);
     ++b->dwMembersFound;
     fill_member(b->member, h);
-    b->qwMemberEnd = pos + h.dwHeaderSize;
-    b->qwReadPos = res.qwNextPos;
+    b->qwMemberEnd = walk.pos() + h.dwHeaderSize;
+    b->qwReadPos = walk.hit().nextPos;
     b->dwSearchState = kSearchMember;
     return 0;
   }
+  g.readState = probe.state();
+  if (walk.stop_cause() == WalkStopCause::None) return search_end(b, walk.pos());
+  const uint32_t code = walk.error();
+  last_error().engine = code;
+  if (!last_error().system) last_error().system = SYS_INVALID_DATA;
+  ReportError(code, g.path, kSearchRoutine);
+  close_archive_file();
+  b->dwSearchState = kSearchDone;
+  return static_cast<int>(code);
 }
 
 // The name as OpenArchive takes it: one leading quote skipped, cut at the
@@ -309,9 +309,9 @@ uint32_t open_work(ArchiveHandleBlock* b, const void* name, bool wide, u16string
   if (uint32_t e = CheckSFXType(src, size, sfx)) return e;
   const HeaderReadOptions hopt = header_read_options(call_state().opt, g.archiveCodePage);
   GethdrProbe probe(hopt, g.header);
-  FirstHeader first;
-  if (uint32_t e = find_first_header(src, size, first_header_options(call_state().opt), probe, first))
-    return e == ERR_SET_POINTER || e == ERR_READ ? e : ERR_NOT_ARCHIVE;
+  MemberWalk walk(src, size, probe, WalkPolicy{});
+  if (uint32_t e = walk.find_first(first_header_options(call_state().opt))) return e;
+  const FirstHeader& first = walk.first();
 
   bool invalid = false;
   const uint32_t dos = filetime_to_dos(ft64(w), time_options(), time_zone_hooks(), &invalid);

@@ -38,9 +38,15 @@ uint32_t argument_error(uint32_t e) {
   return e;
 }
 
-uint32_t run_extract(const void* commandLine, void* buffer, DWORD size, bool wide) {
-  if (!commandLine) return argument_error(ERR_NO_FILE_NAME);
-  if (!readable_text(commandLine, wide)) return argument_error(ERR_INVALID_PARAMS);
+CommandOutcome argument_error_outcome(uint32_t e) {
+  CommandOutcome out;
+  out.code = argument_error(e);
+  return out;
+}
+
+CommandOutcome run_extract(const void* commandLine, void* buffer, DWORD size, bool wide) {
+  if (!commandLine) return argument_error_outcome(ERR_NO_FILE_NAME);
+  if (!readable_text(commandLine, wide)) return argument_error_outcome(ERR_INVALID_PARAMS);
   u16string text;
   if (wide) {
     text = static_cast<const char16_t*>(commandLine);
@@ -48,18 +54,12 @@ uint32_t run_extract(const void* commandLine, void* buffer, DWORD size, bool wid
     const char* s = static_cast<const char*>(commandLine);
     system_hooks().to_utf16(engine_settings().systemCodePage, std::string_view(s, std::strlen(s)), text);
   }
-  if (text.empty()) return argument_error(ERR_NO_FILE_NAME);
-  if (!buffer || size == 0 || IsBadWritePtr(buffer, size)) return argument_error(ERR_INVALID_PARAMS);
+  if (text.empty()) return argument_error_outcome(ERR_NO_FILE_NAME);
+  if (!buffer || size == 0 || IsBadWritePtr(buffer, size)) return argument_error_outcome(ERR_INVALID_PARAMS);
   if (text.size() > kMaxCallerLine) text.resize(kMaxCallerLine);
   const u16string line = u"I " + text;
   memory_output_begin(static_cast<uint8_t*>(buffer), size, false);
-  try {
-    return CommandMain(line.c_str(), true);
-  } catch (const EngineExit& exit) {
-    if (exit.cleanup) CleanupAfterFatal();
-    end_fatal_error(exit);
-    return exit.code;
-  }
+  return RunInternalCommand(line.c_str());
 }
 
 int extract_mem(HWND owner, const void* commandLine, void* buffer, DWORD size, DWORD* time, WORD* attributes,
@@ -69,17 +69,16 @@ int extract_mem(HWND owner, const void* commandLine, void* buffer, DWORD size, D
   cs.bWideExport = wide;
   cs.exportName = wide ? "OvLzhExtractMemW" : "OvLzhExtractMem";
   alloc_call_enter();
-  const uint32_t rc = run_extract(commandLine, buffer, size, wide);
-
-  const MemoryOutput& m = cs.memOut;
+  const CommandOutcome run = run_extract(commandLine, buffer, size, wide);
+  const MemoryMember& m = run.lastInMemory;
   const DWORD bytes = static_cast<DWORD>(memory_output_written());
   TimeOptions topt;
   topt.bNewPlatform = engine_settings().bNewPlatform;
   topt.bUse2106 = engine_settings().Use2106 == 1;
   bool invalid = false;
-  const DWORD unixTime = m.ftLastWrite ? filetime_to_unix32(m.ftLastWrite, topt, &invalid) : 0;
+  const DWORD unixTime = m.ftWrite ? filetime_to_unix32(m.ftWrite, topt, &invalid) : 0;
   put_out(time, unixTime);
-  put_out(attributes, static_cast<WORD>(m.dwLastAttributes));
+  put_out(attributes, static_cast<WORD>(m.dwAttributes));
   put_out(written, bytes);
   memory_output_end();
 
@@ -87,7 +86,7 @@ int extract_mem(HWND owner, const void* commandLine, void* buffer, DWORD size, D
   CloseAllSearches();
   EndCall();
   alloc_call_end(cs.exportName);
-  return static_cast<int>(rc);
+  return static_cast<int>(run.code);
 }
 
 }  // namespace

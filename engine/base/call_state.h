@@ -18,9 +18,6 @@ struct MemoryOutput {
   uint8_t* start = nullptr;    // the receiving buffer; null: data are dropped
   uint8_t* next = nullptr;     // next free byte
   size_t freeBytes = 0;        // bytes still free
-  // The last member extracted into memory (command I).
-  uint64_t ftLastWrite = 0;
-  uint32_t dwLastAttributes = 0;
 };
 
 struct CallState {
@@ -36,9 +33,6 @@ struct CallState {
   char16_t decimalSep = u'.';
   char16_t thousandsSep = u',';
   const char* exportName = "";  // the export that began the call
-  unsigned checkMode = 0;       // mode of the archive check (command W)
-  uint32_t checkMembers = 0;    // headers the archive check read
-  int checkStyle = 0;           // archive style the archive check found
   CallerLog log;
   MemoryOutput memOut;
 };

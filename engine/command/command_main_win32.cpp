@@ -186,10 +186,7 @@ class ExtractionCommand {
   bool active_;
 };
 
-uint32_t run_archive_check(u16view archive) {
-  auto& cs = call_state();
-  return check_archive_file(archive, cs.checkMode, &cs.checkMembers, &cs.checkStyle);
-}
+uint32_t command_main(const char16_t* commandLine, bool anyCommandLetter, unsigned checkMode, CommandOutcome& out);
 
 }  // namespace
 
@@ -264,6 +261,25 @@ void CleanupAfterFatal() {
 }
 
 uint32_t CommandMain(const char16_t* commandLine, bool anyCommandLetter) {
+  CommandOutcome unused;
+  return command_main(commandLine, anyCommandLetter, 0, unused);
+}
+
+CommandOutcome RunInternalCommand(const char16_t* commandLine, unsigned checkMode) {
+  CommandOutcome out;
+  try {
+    out.code = command_main(commandLine, true, checkMode, out);
+  } catch (const EngineExit& exit) {
+    out.code = exit.code;
+    if (exit.cleanup) CleanupAfterFatal();
+    end_fatal_error(exit);
+  }
+  return out;
+}
+
+namespace {
+
+uint32_t command_main(const char16_t* commandLine, bool anyCommandLetter, unsigned checkMode, CommandOutcome& out) {
   auto& cs = call_state();
   auto& patterns = command_search_names();
   initpat(patterns);
@@ -353,7 +369,12 @@ uint32_t CommandMain(const char16_t* commandLine, bool anyCommandLetter) {
       uint64_t capacity = 0;
       if (engine_settings().FDDCheck && volume_capacity(name, capacity) && capacity <= kFloppyCapacityMax)
         cs.opt.bTotalProgress = false;
-      result = parsed.command == u'W' ? run_archive_check(name) : execute_cmd(parsed, name);
+      if (parsed.command == u'W') {
+        out.check = check_archive_file(name, checkMode);
+        result = out.check.result;
+      } else {
+        result = execute_cmd(parsed, name, &out.lastInMemory);
+      }
       if (parsed.bModifying || parsed.command == u'W') break;
       if (result >= 0x8000 && last_error().system) break;
       if (cs.log.active() && parsed.command != u'P' && parsed.command != u'I') cs.log.write(cs.log.line_end());
@@ -371,4 +392,5 @@ uint32_t CommandMain(const char16_t* commandLine, bool anyCommandLetter) {
   return result;
 }
 
+}  // namespace
 }  // namespace ov

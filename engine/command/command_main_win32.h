@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "engine/base/text.h"
+#include "engine/ops/archive_check_win32.h"
+#include "engine/ops/extract_win32.h"
 
 namespace ov {
 
@@ -19,6 +21,19 @@ void EndCall();
 // Parses and runs one command line (the narrow export has converted it).
 // The engine's own callers (memory extraction, archive check) allow any letter.
 uint32_t CommandMain(const char16_t* commandLine, bool anyCommandLetter);
+
+// What a command of the engine's own exports hands back besides its code.
+struct CommandOutcome {
+  uint32_t code = 0;
+  ArchiveCheckRecord check;   // W
+  MemoryMember lastInMemory;  // I: the last member extracted into memory
+};
+
+// Runs a command line of the engine's own exports (archive check, memory
+// extraction) with any command letter and, for W, the check mode. A fatal
+// exit is cleaned up here and its code returned; what the command found
+// before it stays in the record.
+CommandOutcome RunInternalCommand(const char16_t* commandLine, unsigned checkMode = 0);
 
 // Command P: member data are printed into a byte buffer of the caller's
 // size, which the export copies over the log. The export tells the size

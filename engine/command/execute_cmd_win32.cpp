@@ -20,7 +20,6 @@
 
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "engine/base/yield.h"
 #include "engine/base/system_hooks.h"
@@ -30,9 +29,11 @@
 #include "engine/base/error_codes.h"
 #include "engine/base/fatal_error.h"
 #include "engine/base/message_table.h"
-#include "engine/base/win_handles_win32.h"
+#include "engine/command/messages_win32.h"
 #include "engine/format/header_read.h"
+#include "engine/format/member_walk.h"
 #include "engine/format/patterns.h"
+#include "engine/ops/archive_rewrite_win32.h"
 #include "engine/ops/extract_win32.h"
 #include "engine/ops/fault_hook_win32.h"
 #include "engine/ops/file_object_win32.h"
@@ -40,7 +41,6 @@
 #include "engine/ops/member_copy_win32.h"
 #include "engine/ops/member_ops.h"
 #include "engine/ops/syscall_win32.h"
-#include "engine/ops/volume_win32.h"
 #include "engine/ui/progress_window_win32.h"
 
 namespace ov {
@@ -48,14 +48,7 @@ namespace {
 
 constexpr const char* kGethdrRoutine = "execute_cmd (gethdr)";
 constexpr const char* kPrescanRoutine = "execute_cmd (GetTotalSize)";
-constexpr const char* kArcStampRoutine = "set_arcstamp";
-constexpr u16view kTempPrefix = u"LHTM";
-constexpr u16view kFixedBackupName = u"LHTMP)1(.LZH";
-constexpr u16view kFixedTempName = u"LHTMP)2(.LZH";
-constexpr size_t kMaxSecurityBytes = 1024;
 
-constexpr uint32_t kMsgBadHeaderTitle = 2121;
-constexpr uint32_t kMsgBadHeaderText = 2122;
 constexpr uint32_t kMsgExtraData = 2127;
 constexpr uint32_t kMsgSfxArchive = 2128;
 constexpr uint32_t kMsgErrorCount = 3201;  // "%sFound %5d error(s)!%s"
@@ -85,285 +78,13 @@ u16string fill(u16view pattern, std::initializer_list<u16view> args) {
   return out;
 }
 
-bool is_sep(char16_t c) { return c == u'/' || c == u'\\'; }
-
 // The path as the user sees it in reports: system separators.
 u16string shown(u16view path) { return from_system(system_path(path)); }
-
-// The directory part including its separator ("" when there is none).
-u16string dir_of(u16view path) {
-  size_t i = path.size();
-  while (i > 0 && !is_sep(path[i - 1]) && path[i - 1] != u':') --i;
-  return u16string(path.substr(0, i));
-}
-
-u16string name_of(u16view path) { return u16string(path.substr(dir_of(path).size())); }
-
-char16_t drive_letter(u16view path) {
-  if (path.size() >= 2 && path[1] == u':') return system_hooks().upper(path[0]);
-  return 0;
-}
-
-bool same_drive(u16view a, u16view b) {
-  const char16_t da = drive_letter(a);
-  return da != 0 && da == drive_letter(b);
-}
-
-// Deletes a file without touching the recorded last error.
-void delete_quietly(u16view path) {
-  if (path.empty()) return;
-  const LastError saved = last_error();
-  MyDeleteFileW(path);
-  last_error() = saved;
-}
 
 uint32_t fail(uint32_t e, u16view file, const char* routine) {
   FatalError(e, shown(file), routine);
   return e;
 }
-
-// ---------------------------------------------------------------------------
-// Temporary names
-
-struct TempName {
-  u16string path;
-  bool made = false;  // a unique name whose file the engine made
-};
-
-// A unique name in `dir` from the system's name service, which creates the
-// file; the fixed name when the service fails.
-TempName unique_name(u16view dir, u16view fixedName) {
-  TempName t;
-  u16string name;
-  if (!dir.empty() && MyGetTempFileNameW(dir, kTempPrefix, 0, name)) {
-    t.path = name;
-    t.made = true;
-  } else {
-    t.path = u16string(dir) + u16string(fixedName);
-  }
-  return t;
-}
-
-// A new file of the engine's own, marked for deletion while it is open
-// (where the system can): until it is kept, a killed engine leaves nothing.
-FileObject* open_new_file(u16view path, bool& pending) {
-  pending = false;
-  return FileOpenSub(path, GENERIC_READ | GENERIC_WRITE | DELETE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, &pending);
-}
-
-// A temporary file under a unique name in `dir`, made the way the name
-// service makes its names but created in the same step as it is marked;
-// the fixed name when no unique name can be had. t receives the name last
-// tried.
-FileObject* create_temp_file(u16view dir, u16view fixedName, TempName& t, bool& pending) {
-  t = TempName{u16string(dir) + u16string(fixedName), false};
-  if (dir.empty()) return nullptr;
-  UINT unique = GetTickCount() & 0xFFFF;
-  int denied = 0;
-  for (int tries = 0; tries < 0x10000; ++tries, unique = (unique + 1) & 0xFFFF) {
-    if (unique == 0) continue;
-    u16string name;
-    if (!MyGetTempFileNameW(dir, kTempPrefix, unique, name)) break;
-    t = TempName{name, true};
-    if (FileObject* f = open_new_file(name, pending)) return f;
-    const uint32_t e = last_error().system;
-    // A name in use, or one whose file is still being deleted.
-    if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
-    if (e != ERROR_ACCESS_DENIED || ++denied > 8) return nullptr;
-  }
-  t = TempName{u16string(dir) + u16string(fixedName), false};
-  return open_new_file(t.path, pending);
-}
-
-// Puts `from` in place of `to` in one step, so that `to` always names
-// either file. Without that service the old file steps aside for the
-// moment of the swap and comes back when the swap fails.
-bool replace_file(u16view from, u16view to) {
-  if (engine_settings().bHasMoveFileEx)
-    return MyMoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  const TempName aside = unique_name(dir_of(to), kFixedBackupName);
-  if (aside.made) delete_quietly(aside.path);
-  if (!MyMoveFileW(to, aside.path)) return false;
-  if (!MyMoveFileW(from, to)) {
-    const LastError saved = last_error();
-    MyMoveFileW(aside.path, to);
-    last_error() = saved;
-    return false;
-  }
-  delete_quietly(aside.path);
-  return true;
-}
-
-// Whether the archive can be replaced at the end: nobody holds it open
-// against deletion.
-bool replaceable(u16view path) {
-  UniqueHandle h(CreateFileW(system_path(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!h) {
-    record_system_error();
-    return false;
-  }
-  return true;
-}
-
-// ---------------------------------------------------------------------------
-// Time stamps and security data of the archive
-
-struct SavedArchiveData {
-  bool haveTimes = false;
-  FILETIME creation{};
-  std::vector<uint8_t> security;  // owner, group and access-control data
-};
-
-void read_security(u16view path, SavedArchiveData& saved) {
-  if (!engine_settings().bHasFileSecurity) return;
-  saved.security.assign(kMaxSecurityBytes, 0);
-  DWORD needed = 0;
-  const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-  if (!GetFileSecurityW(system_path(path).c_str(), what, saved.security.data(), kMaxSecurityBytes, &needed))
-    saved.security.clear();
-}
-
-void restore_security(u16view path, SavedArchiveData& saved) {
-  if (saved.security.empty()) return;
-  const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-  SetFileSecurityW(system_path(path).c_str(), what, saved.security.data());
-}
-
-uint64_t ft64(const FILETIME& f) { return (uint64_t{f.dwHighDateTime} << 32) | f.dwLowDateTime; }
-FILETIME to_ft(uint64_t v) {
-  FILETIME f;
-  f.dwLowDateTime = static_cast<DWORD>(v);
-  f.dwHighDateTime = static_cast<DWORD>(v >> 32);
-  return f;
-}
-
-// Whether the volume of path keeps FAT time stamps (2-second write times).
-bool fat_volume(u16view path) {
-  u16string fs;
-  const u16string root = volume_root(path);
-  if (root.empty() || !MyGetVolumeInformationW(root, nullptr, nullptr, nullptr, nullptr, &fs)) return false;
-  return fs.size() >= 3 && (fs[0] | 0x20) == u'f' && (fs[1] | 0x20) == u'a' && (fs[2] | 0x20) == u't';
-}
-
-// A write time as the archive's file system keeps it: FAT rounds up to
-// whole even seconds (as the member headers do).
-uint64_t write_time_for_volume(uint64_t ft, bool fat) {
-  if (!fat) return ft;
-  constexpr uint64_t kTwoSeconds = 2 * kFileTimePerSecond;
-  const uint64_t rest = ft % kTwoSeconds;
-  return rest ? ft + (kTwoSeconds - rest) : ft;
-}
-
-// A creation time as FAT keeps it: 10 ms steps.
-uint64_t creation_time_for_volume(uint64_t ft, bool fat) {
-  constexpr uint64_t kTenMs = 100000;
-  return fat ? ft - ft % kTenMs : ft;
-}
-
-// The archive time stamp rule: only with -t, the archive's last-write time
-// becomes the newest member time stamp.
-void set_arcstamp_handle(HANDLE h, u16view path) {
-  if (!call_state().opt.bArcTimeNewest) return;
-  const uint64_t newest = newest_member_time();
-  if (newest == 0) return;  // no member carried a time stamp
-  FILETIME local;
-  const FILETIME utc = to_ft(newest);
-  if (!FileTimeToLocalFileTime(&utc, &local)) {
-    last_error().system = SYS_INVALID_DATA;
-    fail(ERR_INVALID_TIME, path, kArcStampRoutine);
-    return;
-  }
-  const FILETIME ft = to_ft(write_time_for_volume(newest, fat_volume(path)));
-  if (!MySetFileTime(h, nullptr, nullptr, &ft)) fail(ERR_SET_TIME, path, kArcStampRoutine);
-}
-
-void set_arcstamp_file(FileObject* f, u16view path) {
-  if (!call_state().opt.bArcTimeNewest) return;
-  const uint64_t newest = newest_member_time();
-  if (newest == 0) return;
-  const FILETIME ft = to_ft(write_time_for_volume(newest, fat_volume(path)));
-  if (!FileSetTime(f, nullptr, nullptr, &ft)) fail(ERR_SET_TIME, path, kArcStampRoutine);
-}
-
-// Largest archive the volume's file system can hold (0: no limit).
-uint64_t file_size_limit(u16view path) {
-  u16string fs;
-  const u16string root = volume_root(path);
-  if (root.empty() || !MyGetVolumeInformationW(root, nullptr, nullptr, nullptr, nullptr, &fs)) return 0;
-  auto is = [&](u16view name) {
-    if (fs.size() != name.size()) return false;
-    for (size_t i = 0; i < fs.size(); ++i)
-      if (system_hooks().upper(fs[i]) != name[i]) return false;
-    return true;
-  };
-  const EngineSettings& s = engine_settings();
-  if (is(u"FAT")) return 1ull << 31;
-  if (is(u"FAT32")) return s.platform == PlatformClass::NT4 && s.bNewPlatform ? 1ull << 32 : 1ull << 31;
-  return 0;
-}
-
-uint64_t existing_size(u16view path) {
-  WIN32_FILE_ATTRIBUTE_DATA d;
-  if (!GetFileAttributesExW(system_path(path).c_str(), GetFileExInfoStandard, &d)) return 0;
-  return (uint64_t{d.nFileSizeHigh} << 32) | d.nFileSizeLow;
-}
-
-// ---------------------------------------------------------------------------
-// The files of a rewritten archive
-
-class ArchiveRewrite {
- public:
-  enum class Phase { Working, CopyBack, Done };
-
-  u16string archivePath;
-  TempName temp;             // the new archive while it is written
-  TempName copy;             // the copy-back's file on the archive's drive
-  bool tempOnDisk = false;   // the temporary archive exists and is ours
-  bool newArchive = false;   // the output is the archive path itself
-  bool outPending = false;   // the output goes when its handle closes
-  bool copyPending = false;  // the copy goes when its handle closes
-  bool copyOnDisk = false;   // the copy-back's file exists and is incomplete
-  FileObject* old = nullptr;
-  FileObject* out = nullptr; // the new archive (the copy-back's source)
-  FileObject* target = nullptr;  // the copy-back's file
-  Phase phase = Phase::Working;
-
-  ArchiveRewrite() = default;
-  ArchiveRewrite(const ArchiveRewrite&) = delete;
-  ArchiveRewrite& operator=(const ArchiveRewrite&) = delete;
-
-  ~ArchiveRewrite() {
-    if (phase == Phase::Done) return;
-    const LastError saved = last_error();
-    // A complete temporary archive whose copy-back failed stays (the
-    // messages say so); everything incomplete goes. The old archive was
-    // never touched, except by a copy-back that had to overwrite it.
-    if (phase == Phase::CopyBack && out && outPending && MySetDeletePending(out->handle, false)) outPending = false;
-    const bool keepTemp = phase == Phase::CopyBack;
-    if (old) FileClose(old);
-    if (out) FileClose(out);
-    if (target) FileClose(target);
-    old = out = target = nullptr;
-    if (tempOnDisk && !keepTemp && !outPending) delete_quietly(newArchive ? u16view(archivePath) : u16view(temp.path));
-    if (copyOnDisk && !copyPending) delete_quietly(copy.path);
-    last_error() = saved;
-  }
-
-  // Makes the output an ordinary file that outlives its handle: at once,
-  // or (later) as the last step of closing it, when it is complete.
-  bool keep_output() {
-    if (outPending && !MySetDeletePending(out->handle, false)) return false;
-    outPending = false;
-    out->deletePending = false;
-    return true;
-  }
-  void keep_output_on_close() {
-    if (!outPending) return;
-    out->keepOnClose = true;
-    outPending = false;
-  }
-};
 
 // Closes a file object of the driver when the command ends.
 struct ReadArchive {
@@ -386,96 +107,40 @@ struct FileListRelease {
 // ---------------------------------------------------------------------------
 // Walking the member headers
 
-void show_bad_header_box(u16view archive) {
-  const CallState& cs = call_state();
-  if (!cs.opt.bMessageBox) return;
-  const u16string text = fill(msg(kMsgBadHeaderText), {shown(archive)});
-  if (cs.opt.bBeep) MessageBeep(MB_ICONEXCLAMATION);
-  MessageBoxW(static_cast<HWND>(cs.hwndOwner), reinterpret_cast<LPCWSTR>(text.c_str()),
-              reinterpret_cast<LPCWSTR>(msg(kMsgBadHeaderTitle)), MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
-}
-
 HeaderReadOptions walk_read_options() {
   const CallState& cs = call_state();
   return header_read_options(cs.opt, cs.archiveCodePage ? cs.archiveCodePage : engine_settings().systemCodePage);
 }
 
-// Walks the headers of an open archive into current_header(). Header errors
-// follow the command's rules: skipped with -jc, end-mark errors cleared after
-// a report, any other error fatal. A quiet walk (the total-size pre-scan)
-// takes the same way without reports.
-class HeaderWalk {
+// The walk's reports in the driver: header errors go to the log (and a
+// message box), warnings of accepted headers to the log. A quiet walk (the
+// total-size pre-scan) reports nothing.
+class DriverWalkReport final : public WalkReport {
  public:
-  HeaderWalk(FileObject* f, u16view archive, bool quiet)
-      : src_(f), archive_(archive), quiet_(quiet), size_(FileSize(f)), probe_(walk_read_options(), current_header()) {}
+  // frontNote: the style of the archive whose front part the log notes (command T), or -1.
+  DriverWalkReport(u16view archive, bool quiet, int frontNote, const GethdrProbe& probe)
+      : archive_(archive), quiet_(quiet), frontNote_(frontNote), probe_(probe) {}
 
-  uint64_t file_size() const { return size_; }
-  uint64_t pos() const { return pos_; }
-  bool ended_on_end_mark() const { return endMark_; }
-  uint64_t end_mark_pos() const { return pos_; }
-  const char* routine() const { return quiet_ ? kPrescanRoutine : kGethdrRoutine; }
-
-  // Finds the first header: 0, or the error to raise (0x801B, 0x8038, 0x801A).
-  uint32_t find_first(FirstHeader& first) {
-    uint32_t code = find_first_header(src_, size_, first_header_options(call_state().opt), probe_, first);
-    if (code == 0) return 0;
-    if (code != ERR_SET_POINTER && code != ERR_READ) code = ERR_NOT_ARCHIVE;
-    // A file that holds nothing but an end mark is an empty archive.
-    uint8_t byte = 1;
-    if (code == ERR_NOT_ARCHIVE && size_ == 1 && src_.seek(0) && read_full(src_, &byte, 1) == 1 && byte == 0) {
-      first = FirstHeader{};
-      first.hit.endMark = true;
-      first.hit.nextPos = 1;
-      current_header() = LzhHeader{};
-      current_header().dwFlags = kHdrEndMark;
-      return 0;
-    }
-    return code;
+  void data_in_front(const FirstHeader&) override {
+    if (quiet_ || frontNote_ < 0) return;
+    LogWriter& log = call_state().log;
+    if (frontNote_ == 0)
+      log.write(fill(msg(kMsgExtraData), {log.line_end(), log.line_end()}));
+    else
+      log.write(u16string(msg(kMsgSfxArchive)) + u16string(log.line_end()) + u16string(log.line_end()));
   }
 
-  // Makes the first header current; false when the archive ends at once.
-  bool begin(const FirstHeader& first) {
-    pos_ = first.walk_start();
-    hit_ = first.damagedCode ? HeaderHit{} : first.hit;
-    return settle(first.damagedCode);
+  void damaged_header(uint32_t code, uint64_t) override {
+    if (code != ERR_READ) last_error().system = SYS_INVALID_DATA;
+    report_line(code);
+    if (!quiet_) show_bad_header_box(shown(archive_));
   }
-
-  // Moves to the next member; false at the end of the walk.
-  bool advance() {
-    uint32_t code;
-    if (hit_.nextPos <= pos_) {
-      code = ERR_HEADER_SIZE;  // a header must move the walk forward
-    } else if (hit_.nextPos > size_) {
-      code = ERR_UNEXPECTED_EOF;  // the member's data run past the end of the file
-    } else {
-      pos_ = hit_.nextPos;
-      code = probe_.read_header(src_, pos_, hit_);
-    }
-    return settle(code);
+  void end_mark_error(uint32_t code) override {
+    last_error().system = SYS_INVALID_DATA;
+    report_line(code);
+    if (!quiet_) ReportMessageBox(code, shown(archive_), kGethdrRoutine, last_error().system);
   }
-
- private:
-  bool settle(uint32_t code) {
-    for (;;) {
-      if (code == 0) {
-        if (hit_.endMark) {
-          endMark_ = true;
-          return false;
-        }
-        after_header();
-        return true;
-      }
-      if (hit_.fatal) {
-        last_error().system = SYS_INVALID_DATA;
-        fail(code, archive_, kExtHeaderRoutine);
-        return false;
-      }
-      if (!recover(code)) return false;
-      code = 0;
-    }
-  }
-
-  void after_header() {
+  void member(uint64_t, const HeaderHit&) override {
     if (quiet_) return;
     const HeaderReadResult& res = probe_.result();
     LogWriter& log = call_state().log;
@@ -484,52 +149,85 @@ class HeaderWalk {
     if (res.bInvalidTime) last_error().engine = ERR_INVALID_TIME;
   }
 
+ private:
   void report_line(uint32_t code) {
     if (quiet_) return;
     ReportLogLine(code, shown(archive_), kGethdrRoutine, last_error().system);
     last_error().engine = code;
   }
 
-  // After a header error: true when the walk goes on at a header found
-  // further on, false when it ends normally. Fatal errors leave.
-  bool recover(uint32_t code) {
-    if (code != ERR_SET_POINTER && code != ERR_READ) last_error().system = SYS_INVALID_DATA;
-    const EngineOptions& opt = call_state().opt;
-    if (opt.bSkipBadHeader && code != ERR_SET_POINTER && code != ERR_INVOLVED) {
-      report_line(code);
-      if (!quiet_) show_bad_header_box(archive_);
-      if (!src_.seek(pos_)) {
-        fail(ERR_SET_POINTER, archive_, routine());
-        return false;
-      }
-      if (resync_action(code) != ResyncAction::Search) return false;
-      uint64_t next = 0;
-      const uint32_t e = search_next_header(src_, size_, pos_, probe_, next, hit_);
-      if (e == ERR_SET_POINTER || e == ERR_READ) {
-        fail(e, archive_, routine());
-        return false;
-      }
-      if (e) return false;
-      pos_ = next;
-      return true;
+  u16string archive_;
+  bool quiet_;
+  int frontNote_;
+  const GethdrProbe& probe_;
+};
+
+// The member walk of the driver over an open archive into current_header(),
+// with the command's recovery policy; an error that ends the walk is fatal.
+class HeaderWalk {
+ public:
+  HeaderWalk(FileObject* f, u16view archive, bool quiet, int frontNote = -1)
+      : src_(f),
+        archive_(archive),
+        quiet_(quiet),
+        probe_(walk_read_options(), current_header()),
+        report_(archive, quiet, frontNote, probe_),
+        walk_(src_, FileSize(f), probe_, policy(), &report_) {}
+
+  uint64_t file_size() const { return walk_.file_size(); }
+  uint64_t pos() const { return walk_.pos(); }
+  bool ended_on_end_mark() const { return walk_.ended_on_end_mark(); }
+  uint64_t end_mark_pos() const { return walk_.pos(); }
+  const char* routine() const { return quiet_ ? kPrescanRoutine : kGethdrRoutine; }
+
+  // Finds the first header: 0, or the error to raise (0x801B, 0x8038, 0x801A).
+  uint32_t find_first(FirstHeader& first) {
+    const uint32_t code = walk_.find_first(first_header_options(call_state().opt));
+    first = walk_.first();
+    if (code == 0 && first.hit.endMark) {
+      current_header() = LzhHeader{};
+      current_header().dwFlags = kHdrEndMark;
     }
-    if (code == ERR_NO_END_MARK || code == ERR_BAD_END_MARK) {
-      report_line(code);
-      if (!quiet_) ReportMessageBox(code, shown(archive_), kGethdrRoutine, last_error().system);
-      return false;
+    return code;
+  }
+
+  // Makes the first header current; false when the archive ends at once.
+  bool begin(const FirstHeader&) { return settled(walk_.begin()); }
+  // Moves to the next member; false at the end of the walk.
+  bool advance() { return settled(walk_.advance()); }
+
+ private:
+  static WalkPolicy policy() {
+    WalkPolicy p;
+    p.bSkipDamaged = call_state().opt.bSkipBadHeader;
+    p.bEndMarkOnlyEmpty = true;
+    return p;
+  }
+
+  bool settled(bool have) {
+    if (have) return true;
+    const uint32_t code = walk_.error();
+    switch (walk_.stop_cause()) {
+      case WalkStopCause::None: break;
+      case WalkStopCause::Extended:
+        last_error().system = SYS_INVALID_DATA;
+        fail(code, archive_, kExtHeaderRoutine);
+        break;
+      case WalkStopCause::Header:
+        if (code != ERR_SET_POINTER && code != ERR_READ) last_error().system = SYS_INVALID_DATA;
+        fail(code, archive_, routine());
+        break;
+      case WalkStopCause::Recovery: fail(code, archive_, routine()); break;
     }
-    fail(code, archive_, routine());
     return false;
   }
 
   FileSeekSource src_;
   u16string archive_;
   bool quiet_;
-  uint64_t size_;
   GethdrProbe probe_;
-  uint64_t pos_ = 0;
-  HeaderHit hit_;
-  bool endMark_ = false;
+  DriverWalkReport report_;
+  MemberWalk walk_;
 };
 
 bool select_member(char16_t command, SearchNameList& list, const MatchMode& mode, SearchName** matched) {
@@ -592,356 +290,231 @@ void write_log_header(char16_t c, u16view archive) {
 
 DriverCounters& driver_counters() { return g_counters; }
 
-uint32_t execute_cmd(const ParsedCommand& cmd, u16view archiveName) {
+namespace {
+
+// What the steps of one command share.
+struct CommandRun {
+  CommandRun(const ParsedCommand& cmd, u16view archiveName, MemoryMember* memory)
+      : c(system_hooks().upper(cmd.command)),
+        rewrite(is_rewrite_command(c)),
+        mayCreate(is_adding_command(c)),
+        archive(archiveName),
+        errorsBefore(extract_error_count()),
+        lastInMemory(memory),
+        rw(archiveName) {}
+
+  char16_t c;
+  const bool rewrite;
+  const bool mayCreate;
+  const u16string archive;
+  const uint32_t errorsBefore;
+  MemoryMember* lastInMemory;
+  bool prescanned = false;
+  ArchiveRewrite rw;
+  FileListRelease fileList;
+  ReadArchive reading;
+  FileObject* old = nullptr;  // the old archive; none while a new archive is created
+  SfxType sfx;
+  MemberOpContext ctx;
+  ArchiveFrame frame;
+};
+
+// Preparation: the old archive's saved data, the old archive and its style,
+// the new archive's file and the files to add.
+uint32_t prepare(CommandRun& run) {
   CallState& cs = call_state();
   EngineOptions& opt = cs.opt;
   DriverCounters& dc = g_counters;
+  const u16string& archive = run.archive;
+  if (opt.bTotalProgress && (run.c == u'E' || run.c == u'X')) total_size_prescan(archive);
 
-  // Preparation.
-  dc = DriverCounters{};
-  reset_member_times();
-  char16_t c = system_hooks().upper(cmd.command);
-  const bool rewrite = is_rewrite_command(c);
-  const bool mayCreate = is_adding_command(c);
-  const u16string archive(archiveName);
-  const uint32_t errorsBefore = extract_error_count();
-  fault_hook_arm();
-
-  if (opt.bTotalProgress && (c == u'E' || c == u'X')) total_size_prescan(archive);
-
-  ArchiveRewrite rw;
-  rw.archivePath = archive;
-  SavedArchiveData saved;
-  FileListRelease fileList;
-
-  if (rewrite) {
-    FileObject* probe = FileOpenRead(archive);
-    if (!probe) {
-      rw.newArchive = true;
-      if (!mayCreate) return fail(ERR_CANT_OPEN_ARCHIVE, archive, "execute_cmd (MyCreateFile:read)");
-    } else {
-      saved.haveTimes = FileGetTime(probe, &saved.creation, nullptr, nullptr);
-      if (!FileClose(probe)) return fail(ERR_CLOSE, archive, "execute_cmd (MyCloseFileHandle)");
-      read_security(archive, saved);
-      // The old archive stays at its name until the new one replaces it; an
-      // archive that someone holds open against that is refused now.
-      if (!replaceable(archive)) return fail(ERR_CANT_OPEN_ARCHIVE, archive, "execute_cmd (MoveFile)");
-    }
-  }
-  dc.newArchive = rw.newArchive;
-  const u16string oldPath = archive;
-
-  // The old archive and its style.
-  ReadArchive reading;
-  FileObject* old = nullptr;
-  SfxType sfx;
-  if (!rw.newArchive) {
-    old = FileOpenRead(oldPath);
-    if (!old) return fail(ERR_CANT_OPEN_ARCHIVE, oldPath, rewrite ? "execute_cmd (MyCreateFile:read)" : "myeopen");
-    if (rewrite)
-      rw.old = old;
+  if (run.rewrite)
+    if (uint32_t e = run.rw.prepare(run.mayCreate)) return e;
+  dc.newArchive = run.rw.is_new();
+  if (!run.rw.is_new()) {
+    run.old = FileOpenRead(archive);
+    if (!run.old)
+      return fail(ERR_CANT_OPEN_ARCHIVE, archive, run.rewrite ? "execute_cmd (MyCreateFile:read)" : "myeopen");
+    if (run.rewrite)
+      run.rw.adopt_old(run.old);
     else
-      reading.f = old;
-    FileSeekSource src(old);
-    if (uint32_t e = CheckSFXType(src, FileSize(old), sfx)) return fail(e, archive, kCheckSfxRoutine);
+      run.reading.f = run.old;
+    FileSeekSource src(run.old);
+    if (uint32_t e = CheckSFXType(src, FileSize(run.old), run.sfx)) return fail(e, archive, kCheckSfxRoutine);
   }
-  dc.style = sfx.style;
+  dc.style = run.sfx.style;
+  write_log_header(run.c, archive);
 
-  write_log_header(c, archive);
-
-  // The new archive.
-  if (rewrite) {
-    if (old) dc.pack = apply_style_restrictions(sfx.style, opt);
-    if (rw.newArchive) {
-      rw.out = open_new_file(archive, rw.outPending);
-      if (!rw.out) return fail(ERR_CANT_OPEN_ARCHIVE, archive, "execute_cmd (MyCreateFile:write)");
-      rw.tempOnDisk = true;
-    } else {
-      u16string tdir = opt.wszWorkDir;
-      for (auto& ch : tdir)
-        if (ch == u'\\') ch = u'/';
-      if (!tdir.empty() && !is_sep(tdir.back())) tdir += u'/';
-      if (tdir.empty()) tdir = dir_of(archive);
-      rw.out = create_temp_file(tdir, kFixedTempName, rw.temp, rw.outPending);
-      if (!rw.out) {
-        u16string here;
-        MyGetCurrentDirectoryW(here);
-        if (!here.empty() && !is_sep(here.back())) here += u'/';
-        rw.temp = TempName{here + name_of(rw.temp.path), false};
-        rw.out = open_new_file(rw.temp.path, rw.outPending);
-        if (!rw.out) return fail(ERR_TEMP_FILE, rw.temp.path, "execute_cmd (MyCreateFile:write)");
-      }
-      rw.tempOnDisk = true;
-    }
+  if (run.rewrite) {
+    if (run.old) dc.pack = apply_style_restrictions(run.sfx.style, opt);
+    if (uint32_t e = run.rw.open_output(opt.wszWorkDir)) return e;
   }
-
-  MemberOpContext ctx;
-  ctx.oldArchive = old;
-  ctx.output = rw.out;
+  MemberOpContext& ctx = run.ctx;
+  ctx.oldArchive = run.old;
+  ctx.output = run.rw.output();
   ctx.archivePath = archive;
-  ctx.tempPath = rw.newArchive ? u16view(archive) : u16view(rw.temp.path);
+  ctx.tempPath = run.rw.output_path();
   ctx.pack = dc.pack;
 
-  if (c == u'A') {
-    c = u'U';
+  if (run.c == u'A') {
+    run.c = u'U';
     cs.command = u'U';
     opt.bTimeCheck = false;
   }
-  if (c == u'U') {
-    if (uint32_t e = CheckLARCAdd(sfx.style)) {
+  if (run.c == u'U') {
+    if (uint32_t e = CheckLARCAdd(run.sfx.style)) {
       last_error().system = SYS_ACCESS_DENIED;
       return fail(e, archive, kCheckAddRoutine);
     }
-    fileList.active = true;
+    run.fileList.active = true;
     member_ops().collect_files(ctx);
   }
 
   progress_archive(archive);
-  const bool prescanned = opt.bTotalProgress && (c == u'E' || c == u'X');
-  if (prescanned) progress_whole(dc.totalSize, 0);
+  run.prescanned = opt.bTotalProgress && (run.c == u'E' || run.c == u'X');
+  if (run.prescanned) progress_whole(dc.totalSize, 0);
+  return 0;
+}
 
-  // Walking the members.
-  SearchNameList& list = command_search_names();
-  const MatchMode mode = match_mode(opt);
-  uint64_t prefixCopied = 0;
-  uint64_t oldSize = 0;
-  bool endMark = false;
-  uint64_t endMarkPos = 0;
-  if (old) {
-    HeaderWalk walk(old, archive, false);
-    oldSize = walk.file_size();
-    FirstHeader first;
-    if (uint32_t e = walk.find_first(first)) return fail(e, archive, "execute_cmd (inithdr)");
-    dc.archiveStart = first.start;
-    LogWriter& log = cs.log;
-    if (c == u'T' && first.walk_start() != 0) {
-      if (sfx.style == 0)
-        log.write(fill(msg(kMsgExtraData), {log.line_end(), log.line_end()}));
-      else
-        log.write(u16string(msg(kMsgSfxArchive)) + u16string(log.line_end()) + u16string(log.line_end()));
+// What the command does with the current member.
+uint32_t process_member(CommandRun& run, const HeaderWalk& walk, SearchNameList& list, const MatchMode& mode) {
+  DriverCounters& dc = g_counters;
+  LogWriter& log = call_state().log;
+  const LzhHeader& h = current_header();
+  SearchName* matched = nullptr;
+  progress_member(h.path(), u"", 0);
+  const bool selected = select_member(run.c, list, mode, &matched);
+  MemberOpContext& ctx = run.ctx;
+  ctx.header = &h;
+  ctx.headerPos = walk.pos();
+  ctx.matched = matched;
+  // A member the operation did not change goes into the new archive as it is.
+  auto changed_or_kept = [&](bool changed, bool processed) {
+    if (!changed) {
+      run.rw.keep_member(h, walk.pos());
+      return;
     }
-    if (rewrite && c != u'J' && first.walk_start() != 0) {
-      if (FileSeek(old, 0, SeekStart) == kSeekFailed) return fail(ERR_SET_POINTER, archive, "execute_cmd (filecopy)");
-      if (uint32_t e = copy_byte_range(old, rw.out, first.walk_start())) return fail(e, archive, "execute_cmd (filecopy)");
-      prefixCopied = first.walk_start();
+    ++dc.changes;
+    if (processed) ++dc.processed;
+  };
+  switch (run.c) {
+    case u'E':
+    case u'X':
+    case u'P':
+    case u'T':
+    case u'I': {
+      if (!selected) break;
+      if (matched) matched->bUsed = true;
+      ++dc.selected;
+      progress_counters(dc.selected, dc.totalCount);
+      if (FileSeek(run.old, static_cast<int64_t>(walk.pos() + h.dwHeaderSize), SeekStart) == kSeekFailed)
+        return fail(ERR_SET_POINTER, run.archive, "execute_cmd (extract)");
+      ExtractRequest req;
+      req.header = &h;
+      req.archive = run.old;
+      req.archivePath = run.archive;
+      req.baseDir = matched ? matched->pwszBaseDir : list.memberBaseDir;
+      req.lastInMemory = run.lastInMemory;
+      ExtractOutcome outcome;
+      const uint32_t rc = extract(req, outcome);
+      if (outcome.processed) ++dc.processed;
+      if (rc) return rc;
+      break;
     }
-
-    for (bool have = walk.begin(first); have; have = walk.advance()) {
-      const LzhHeader& h = current_header();
-      SearchName* matched = nullptr;
-      progress_member(h.path(), u"", 0);
-      const bool selected = select_member(c, list, mode, &matched);
-      ctx.header = &h;
-      ctx.headerPos = walk.pos();
-      ctx.matched = matched;
-      switch (c) {
-        case u'E':
-        case u'X':
-        case u'P':
-        case u'T':
-        case u'I': {
-          if (!selected) break;
-          if (matched) matched->bUsed = true;
-          ++dc.selected;
-          progress_counters(dc.selected, dc.totalCount);
-          if (FileSeek(old, static_cast<int64_t>(walk.pos() + h.dwHeaderSize), SeekStart) == kSeekFailed)
-            return fail(ERR_SET_POINTER, archive, "execute_cmd (extract)");
-          ExtractRequest req;
-          req.header = &h;
-          req.archive = old;
-          req.archivePath = archive;
-          req.baseDir = matched ? matched->pwszBaseDir : list.memberBaseDir;
-          ExtractOutcome outcome;
-          const uint32_t rc = extract(req, outcome);
-          if (outcome.processed) ++dc.processed;
-          if (rc) return rc;
-          break;
-        }
-        case u'D': {
-          if (selected && member_ops().delete_decision(ctx) == MemberAction::Dropped) {
-            const u16view name = h.name().empty() ? h.path() : h.name();
-            log.write(fill(u"Deleted  %s%s", {name, log.line_end()}));
-            ++dc.changes;
-            ++dc.processed;
-          } else {
-            copylzh(old, rw.out, h, walk.pos());
-          }
-          break;
-        }
-        case u'N': {
-          if (selected && member_ops().rename_member(ctx) == MemberAction::Renamed) {
-            ++dc.changes;
-            ++dc.processed;
-          } else {
-            copylzh(old, rw.out, h, walk.pos());
-          }
-          break;
-        }
-        case u'U': {
-          if (member_ops().update_member(ctx) == MemberAction::Replaced)
-            ++dc.changes;
-          else
-            copylzh(old, rw.out, h, walk.pos());
-          break;
-        }
-        default:  // L V M F C J Y S Z: nothing per member
-          break;
+    case u'D': {
+      const bool dropped = selected && member_ops().delete_decision(ctx) == MemberAction::Dropped;
+      if (dropped) {
+        const u16view name = h.name().empty() ? h.path() : h.name();
+        log.write(fill(u"Deleted  %s%s", {name, log.line_end()}));
       }
-      if (selected) {
-        dc.bytes += h.qwOriginalSize;
-        if (prescanned) progress_whole(dc.totalSize, dc.bytes);
-      }
-      engine_yield();
-      if (!rewrite && list.nodes.empty()) break;
+      changed_or_kept(dropped, true);
+      break;
     }
-    endMark = walk.ended_on_end_mark();
-    endMarkPos = walk.end_mark_pos();
-  } else if (!mayCreate) {
-    return fail(ERR_CANT_OPEN_ARCHIVE, archive, "execute_cmd (not found)");
+    case u'N':
+      changed_or_kept(selected && member_ops().rename_member(ctx) == MemberAction::Renamed, true);
+      break;
+    case u'U':
+      changed_or_kept(member_ops().update_member(ctx) == MemberAction::Replaced, false);
+      break;
+    default:  // L V M F C J Y S Z: nothing per member
+      break;
   }
+  if (selected) {
+    dc.bytes += h.qwOriginalSize;
+    if (run.prescanned) progress_whole(dc.totalSize, dc.bytes);
+  }
+  return 0;
+}
+
+// The walk over the old archive's members; the bytes in front of them go
+// to the new archive first.
+uint32_t walk_members(CommandRun& run) {
+  if (!run.old) return run.mayCreate ? 0 : fail(ERR_CANT_OPEN_ARCHIVE, run.archive, "execute_cmd (not found)");
+  DriverCounters& dc = g_counters;
+  HeaderWalk walk(run.old, run.archive, false, run.c == u'T' ? run.sfx.style : -1);
+  run.frame.oldSize = walk.file_size();
+  FirstHeader first;
+  if (uint32_t e = walk.find_first(first)) return fail(e, run.archive, "execute_cmd (inithdr)");
+  dc.archiveStart = first.start;
+  if (run.rewrite && run.c != u'J' && first.walk_start() != 0) {
+    if (uint32_t e = run.rw.copy_prefix(first.walk_start())) return e;
+    run.frame.prefix = first.walk_start();
+  }
+
+  SearchNameList& list = command_search_names();
+  const MatchMode mode = match_mode(call_state().opt);
+  for (bool have = walk.begin(first); have; have = walk.advance()) {
+    if (uint32_t e = process_member(run, walk, list, mode)) return e;
+    engine_yield();
+    if (!run.rewrite && list.nodes.empty()) break;
+  }
+  run.frame.endMark = walk.ended_on_end_mark();
+  run.frame.endMarkPos = walk.end_mark_pos();
+  return 0;
+}
+
+// After the walk: unused patterns, the files U adds, the full bar.
+void after_walk(CommandRun& run) {
+  DriverCounters& dc = g_counters;
+  MemberOpContext& ctx = run.ctx;
   ctx.header = nullptr;
   ctx.matched = nullptr;
-
-  if (c == u'E' || c == u'T' || c == u'X') {
-    dc.unusedPatterns = count_unused_patterns(list);
-    report_extraction_errors(extract_error_count() - errorsBefore);
+  if (run.c == u'E' || run.c == u'T' || run.c == u'X') {
+    dc.unusedPatterns = count_unused_patterns(command_search_names());
+    report_extraction_errors(extract_error_count() - run.errorsBefore);
   }
-  if (c == u'U') {
+  if (run.c == u'U') {
     ctx.headerPos = 0;
     dc.changes += member_ops().add_remaining_files(ctx);
   }
-  if (fileList.active) {
-    fileList.active = false;
+  if (run.fileList.active) {
+    run.fileList.active = false;
     member_ops().release_file_list();
   }
-
   // The bar ends full; a Cancel pressed until here still leaves the old archive.
   progress_update(1, 1, 1);
-  if (!rewrite) return 0;
+}
 
-  // Finishing the new archive.
-  static const uint8_t kEndMark = 0;
-  if (!FileWrite(rw.out, &kEndMark, 1)) return fail(ERR_WRITE, rw.out->path, "execute_cmd (end mark)");
-  uint64_t trailing = 0;
-  if (c != u'J' && old && endMark && endMarkPos + 1 < oldSize) {
-    trailing = oldSize - (endMarkPos + 1);
-    if (FileSeek(old, static_cast<int64_t>(endMarkPos + 1), SeekStart) == kSeekFailed)
-      return fail(ERR_SET_POINTER, archive, "execute_cmd (filecopy)");
-    if (uint32_t e = copy_byte_range(old, rw.out, trailing)) return fail(e, archive, "execute_cmd (filecopy)");
-  }
-  const uint64_t newSize = FileSize(rw.out);
-  dc.emptyResult = newSize <= prefixCopied + trailing + 1;
+// The new archive is finished and takes the old one's place.
+uint32_t commit(CommandRun& run) {
+  if (!run.rewrite) return 0;
+  FinishedArchive done;
+  if (uint32_t e = run.rw.finish(run.frame, run.c != u'J', done)) return e;
+  g_counters.emptyResult = done.empty;
+  return run.rw.commit(g_counters.changes != 0, done);
+}
 
-  if (dc.changes == 0) {
-    // Nothing changed: the old archive was never touched.
-    FileObject* out = rw.out;
-    rw.out = nullptr;
-    if (!FileClose(out)) return fail(ERR_CLOSE, ctx.tempPath, "execute_cmd (MyCloseFileHandle)");
-    if (rw.old) FileClose(rw.old);
-    rw.old = nullptr;
-    if (!rw.outPending) delete_quietly(ctx.tempPath);
-    rw.tempOnDisk = false;
-    rw.phase = ArchiveRewrite::Phase::Done;
-    return 0;
-  }
+}  // namespace
 
-  // Changes: the new archive takes the old one's place.
-  if (rw.old) FileClose(rw.old);
-  rw.old = nullptr;
-  if (!FileFlush(rw.out)) return fail(ERR_WRITE, ctx.tempPath, "execute_cmd (MyCloseFileHandle)");
-  if (dc.emptyResult && !rw.newArchive) {
-    // An archive whose last member was removed disappears; one that cannot
-    // be deleted is replaced by the empty archive instead.
-    const LastError saved = last_error();
-    if (MyDeleteFileW(archive)) {
-      FileObject* out = rw.out;
-      rw.out = nullptr;
-      FileClose(out);
-      if (!rw.outPending) delete_quietly(rw.temp.path);
-      rw.tempOnDisk = false;
-      rw.phase = ArchiveRewrite::Phase::Done;
-      return 0;
-    }
-    last_error() = saved;
-  }
-  if (!dc.emptyResult) set_arcstamp_file(rw.out, ctx.tempPath);
-  if (!rw.newArchive) progress_phase(false);
-  bool placed = false;
-  if (rw.newArchive || same_drive(rw.temp.path, archive)) {
-    rw.keep_output_on_close();
-    FileObject* out = rw.out;
-    rw.out = nullptr;
-    if (!FileClose(out)) return fail(ERR_CLOSE, ctx.tempPath, "execute_cmd (MyCloseFileHandle)");
-    placed = rw.newArchive || replace_file(rw.temp.path, archive);
-    if (placed) rw.tempOnDisk = false;
-  }
-  if (!placed) {
-    // Copy back to the archive's drive: into a second temporary file beside
-    // the archive, which then replaces it. Only when there is no room for
-    // both does the copy overwrite the old archive, and the temporary
-    // archive is kept until the copy is complete.
-    rw.phase = ArchiveRewrite::Phase::CopyBack;
-    const uint64_t limit = file_size_limit(archive);
-    if (limit && newSize >= limit) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (CheckFileSize)");
-    uint64_t freeBytes = 0;
-    if (!CheckDiskSpace(archive, freeBytes) || freeBytes + existing_size(archive) < newSize)
-      return fail(ERR_WRITE_BACK_SPACE, rw.temp.path, "execute_cmd (Free space check)");
-    const bool beside = freeBytes >= newSize;
-    if (!rw.out) {
-      rw.out = FileOpenRead(rw.temp.path);
-      if (!rw.out) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (MyCreateFile:write tmp)");
-    }
-    if (beside) {
-      rw.target = create_temp_file(dir_of(archive), kFixedBackupName, rw.copy, rw.copyPending);
-    } else {
-      if (!rw.keep_output()) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (MyCreateFile:write tmp)");
-      rw.copy = TempName{archive, false};
-      rw.target = FileOpenSub(archive, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-    }
-    if (!rw.target) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (MyCreateFile:write tmp)");
-    rw.copyOnDisk = true;
-    if (FileSeek(rw.out, 0, SeekStart) == kSeekFailed || copy_byte_range(rw.out, rw.target, newSize))
-      return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (filecopy)");
-    if (!FileFlush(rw.target)) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (filecopy)");
-    if (!dc.emptyResult) set_arcstamp_file(rw.target, rw.copy.path);
-    if (rw.copyPending) {
-      rw.target->keepOnClose = true;
-      rw.copyPending = false;
-    }
-    FileObject* target = rw.target;
-    rw.target = nullptr;
-    if (!FileClose(target)) return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (MyCloseFileHandle:tmp)");
-    if (beside && !replace_file(rw.copy.path, archive))
-      return fail(ERR_COPY_TEMP, rw.temp.path, "execute_cmd (MoveFile)");
-    rw.copyOnDisk = false;
-    FileObject* out = rw.out;
-    rw.out = nullptr;
-    FileClose(out);
-    if (!rw.outPending) delete_quietly(rw.temp.path);
-    rw.tempOnDisk = false;
-  }
-  rw.phase = ArchiveRewrite::Phase::Done;
-  if (dc.emptyResult) {
-    // A new archive that ended empty is not kept.
-    if (rw.newArchive) delete_quietly(archive);
-    return 0;
-  }
-
-  // Time stamps and security data of the archive.
-  if (!rw.newArchive || opt.bArcTimeNewest) {
-    UniqueHandle h(MyCreateFileW(archive, FILE_WRITE_ATTRIBUTES | FILE_READ_ATTRIBUTES, FILE_SHARE_READ, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL));
-    if (!h) return fail(ERR_COPY_TEMP, archive, "execute_cmd (MyCreateFile:set time)");
-    if (!rw.newArchive && saved.haveTimes) {
-      const FILETIME created = to_ft(creation_time_for_volume(ft64(saved.creation), fat_volume(archive)));
-      if (!MySetFileTime(h, &created, nullptr, nullptr))
-        return fail(ERR_SET_TIME, archive, "execute_cmd (MySetFileTime:set time)");
-    }
-    set_arcstamp_handle(h, archive);
-    if (!MyCloseHandle(h.release())) return fail(ERR_COPY_TEMP, archive, "execute_cmd (MyCloseFileHandle:set time)");
-    restore_security(archive, saved);
-  }
-  return 0;
+uint32_t execute_cmd(const ParsedCommand& cmd, u16view archive, MemoryMember* lastInMemory) {
+  g_counters = DriverCounters{};
+  reset_member_times();
+  CommandRun run(cmd, archive, lastInMemory);
+  fault_hook_arm();
+  if (uint32_t e = prepare(run)) return e;
+  if (uint32_t e = walk_members(run)) return e;
+  after_walk(run);
+  return commit(run);
 }
 
 }  // namespace ov

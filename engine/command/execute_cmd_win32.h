@@ -9,6 +9,7 @@
 #include "engine/base/text.h"
 #include "engine/command/command_line.h"
 #include "engine/format/archive_scan.h"
+#include "engine/ops/extract_win32.h"
 
 namespace ov {
 
@@ -41,7 +42,8 @@ DriverCounters& driver_counters();
 // Runs `cmd` on the archive `archive` (absolute, internal separators) with
 // the options and search patterns of the call in progress. Returns 0 or an
 // error that ended the command without a fatal exit; fatal errors leave
-// through FatalError after the archive has been put back.
-uint32_t execute_cmd(const ParsedCommand& cmd, u16view archive);
+// through FatalError after the archive has been put back. Command I records
+// the last member it put into memory in `lastInMemory` (may be null).
+uint32_t execute_cmd(const ParsedCommand& cmd, u16view archive, MemoryMember* lastInMemory = nullptr);
 
 }  // namespace ov

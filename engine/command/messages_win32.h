@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include "engine/base/text.h"
+
 namespace ov {
 
 // Process attach: installs the report hooks and loads the texts of the user's
@@ -15,5 +17,9 @@ void messages_process_detach();
 // Error reports as a task-modal message box without owner (stop icon, OK),
 // with a beep before it when the beep option is on.
 void install_win32_report_hooks();
+
+// "Bad Header": the box of a damaged header that is skipped (archive path as
+// shown to the user), while message boxes are allowed.
+void show_bad_header_box(u16view archive);
 
 }  // namespace ov

@@ -11,6 +11,7 @@
 // checked against the file size before they are believed, and every loop
 // advances its position.
 #include "engine/format/archive_scan.h"
+#include "engine/format/member_walk.h"
 
 #include <algorithm>
 #include <array>
@@ -499,53 +500,29 @@ GetStyleResult getstyle(SeekableSource& src, uint64_t fileSize, unsigned mode, c
   };
 
   if (uint32_t e = CheckSFXType(src, fileSize, res.sfx)) return fatal(e, kCheckSfxRoutine);
-  FirstHeader first;
-  if (uint32_t e = find_first_header(src, fileSize, opt, probe, first)) {
-    return fatal(e == ERR_SET_POINTER || e == ERR_READ ? e : uint32_t{ERR_NOT_ARCHIVE}, kGetStyleRoutine);
-  }
-  res.archiveStart = first.start;
+  WalkPolicy policy;
+  policy.bSkipDamaged = (mode & kCheckRecovery) != 0;
+  MemberWalk walk(src, fileSize, probe, policy);
+  if (uint32_t e = walk.find_first(opt)) return fatal(e, kGetStyleRoutine);
+  res.archiveStart = walk.first().start;
 
   const unsigned depth = mode & kCheckDepthMask;
-  uint64_t pos = first.walk_start();
-  HeaderHit hit = first.hit;
-  uint32_t pending = first.damagedCode;  // the damaged header in front
-  for (;;) {
-    uint32_t code = pending;
-    pending = 0;
-    if (code == 0 && !hit.endMark) {
-      ++res.members;
-      if (hooks) hooks->on_member(res.members, pos);
-      if (depth == 2 && hooks) code = hooks->test_member(src, pos, hit);
-      if (code == 0) {
-        if (depth == 0 && res.members >= 3) break;
-        if (hit.nextPos <= pos) {
-          code = ERR_HEADER_SIZE;  // a header must move the walk forward
-        } else {
-          pos = hit.nextPos;
-          code = probe.read_header(src, pos, hit);
-          if (code == 0) continue;
-          if (hit.fatal) return fatal(code, kExtHeaderRoutine);
-        }
-      }
-    }
-    if (code == 0) break;  // the end mark
-
-    if (code == ERR_SET_POINTER || code == ERR_INVOLVED) {
-      res.result = code;
-      break;
-    }
-    if (mode & kCheckRecovery) {
-      if (!src.seek(pos)) return fatal(ERR_SET_POINTER, kGetStyleRoutine);
-      if (resync_action(code) != ResyncAction::Search) break;  // ends normally
-      uint64_t next = 0;
-      const uint32_t e = search_next_header(src, fileSize, pos, probe, next, hit);
-      if (e == ERR_SET_POINTER || e == ERR_READ) return fatal(e, kGetStyleRoutine);
-      if (e) break;  // nothing further to recover: ends normally
-      pos = next;
+  for (bool have = walk.begin(); have;) {
+    ++res.members;
+    if (hooks) hooks->on_member(res.members, walk.pos());
+    const uint32_t code = depth == 2 && hooks ? hooks->test_member(src, walk.pos(), walk.hit()) : 0;
+    if (code) {
+      have = walk.fail_member(code);
       continue;
     }
-    if (code != ERR_NO_END_MARK && code != ERR_BAD_END_MARK) res.result = code;
-    break;
+    if (depth == 0 && res.members >= 3) break;
+    have = walk.advance();
+  }
+  switch (walk.stop_cause()) {
+    case WalkStopCause::Extended: return fatal(walk.error(), kExtHeaderRoutine);
+    case WalkStopCause::Recovery: return fatal(walk.error(), kGetStyleRoutine);
+    case WalkStopCause::Header: res.result = walk.error(); break;
+    case WalkStopCause::None: break;
   }
   return res;
 }

@@ -41,33 +41,31 @@ class MemberDataTest final : public GetStyleHooks {
 
 }  // namespace
 
-uint32_t check_archive_file(u16view path, unsigned mode, uint32_t* members, int* style) {
+ArchiveCheckRecord check_archive_file(u16view path, unsigned mode) {
   const auto& cs = call_state();
-  const auto& settings = engine_settings();
+  ArchiveCheckRecord out;
   FileObject* f = FileOpenRead(path);
   if (!f) {
     FatalError(ERR_CANT_OPEN_ARCHIVE, shown_path(path), "getstyle");
-    return ERR_CANT_OPEN_ARCHIVE;
+    out.result = ERR_CANT_OPEN_ARCHIVE;
+    return out;
   }
   FileCloser closer{f};
   FileSeekSource src(f);
-  HeaderReadOptions hopt;
-  hopt.bStrictHeader = cs.opt.bStrictHeader;
-  hopt.archiveCodePage = cs.archiveCodePage ? cs.archiveCodePage : settings.systemCodePage;
-  hopt.nUseUnicode = settings.UseUnicode;
-  hopt.time.bNewPlatform = settings.bNewPlatform;
-  hopt.time.bUse2106 = settings.Use2106 == 1;
+  const HeaderReadOptions hopt =
+      header_read_options(cs.opt, cs.archiveCodePage ? cs.archiveCodePage : engine_settings().systemCodePage);
   LzhHeader header;
   GethdrProbe probe(hopt, header);
   MemberDataTest dataTest(header);
   GetStyleResult r = getstyle(src, FileSize(f), mode, first_header_options(cs.opt), probe, &dataTest);
-  if (members) *members = r.members;
-  if (style) *style = r.sfx.style;
+  out.members = r.members;
+  out.style = r.sfx.style;
+  out.result = r.result;
   if (r.bFatal) {
     if (!last_error().system && (r.result == ERR_READ || r.result == ERR_SET_POINTER)) last_error().system = 13;
     FatalError(r.result, shown_path(path), r.routine ? r.routine : "getstyle");
   }
-  return r.result;
+  return out;
 }
 
 }  // namespace ov

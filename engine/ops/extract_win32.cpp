@@ -891,8 +891,7 @@ uint32_t MemberJob::data() {
   }
 
   if (cmd_ == u'I') {
-    cs_.memOut.ftLastWrite = h_.ftWrite;
-    cs_.memOut.dwLastAttributes = h_.dwAttribute;
+    if (req_.lastInMemory) *req_.lastInMemory = MemoryMember{true, h_.ftWrite, h_.dwAttribute};
   } else if (writes_) {
     FileObject* f = guard_.f;
     if (!FileFlush(f)) return end_command(ERR_WRITE, shown_path(dest_), kRoutine, last_error().system);

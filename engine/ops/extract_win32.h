@@ -10,6 +10,13 @@
 
 namespace ov {
 
+// Command I: the last member whose data went into memory.
+struct MemoryMember {
+  bool bFound = false;
+  uint64_t ftWrite = 0;  // FILETIME, UTC
+  uint32_t dwAttributes = 0;
+};
+
 struct ExtractRequest {
   const LzhHeader* header = nullptr;  // the current member
   FileObject* archive = nullptr;      // positioned at the member's data
@@ -18,6 +25,9 @@ struct ExtractRequest {
   // The lower-case form of the command (the engine's own callers): no log
   // lines; the member's result code is handed back in ExtractOutcome::code.
   bool bRecordOnly = false;
+  // Command I: filled once the member's data are in memory (it stays filled
+  // when a later error ends the command).
+  MemoryMember* lastInMemory = nullptr;
 };
 
 struct ExtractOutcome {

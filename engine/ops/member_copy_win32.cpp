@@ -5,6 +5,7 @@
 #include "engine/base/error_codes.h"
 #include "engine/base/fatal_error.h"
 #include "engine/ops/work_buffers.h"
+#include "engine/ops/file_seek_source_win32.h"
 #include "engine/ops/output_path_win32.h"
 #include "engine/ui/progress_window_win32.h"
 
@@ -20,42 +21,49 @@ MemberTimes g_times;
 
 bool disk_full(uint32_t sys) { return sys == ERROR_DISK_FULL || sys == ERROR_HANDLE_DISK_FULL; }
 
+// A long copy reports its progress and lets messages through (Cancel,
+// repainting) every 33 ms, as the stored copy does.
+struct CopyTicks {
+  DWORD last = GetTickCount();
+  static void on_progress(void* ctx, uint64_t total, uint64_t done) {
+    auto* t = static_cast<CopyTicks*>(ctx);
+    if (GetTickCount() - t->last > 33) {
+      progress_update(1, total, done);  // yields
+      t->last = GetTickCount();
+    }
+  }
+};
+
 }  // namespace
+
+uint32_t copy_fault_code(CopyFault fault) {
+  switch (fault) {
+    case CopyFault::None: return 0;
+    case CopyFault::Seek: return ERR_SET_POINTER;
+    case CopyFault::ShortRead: last_error().system = SYS_HANDLE_EOF; return ERR_READ;
+    case CopyFault::Read: return ERR_READ;
+    case CopyFault::Write: return disk_full(last_error().system) ? ERR_DISK_FULL : ERR_WRITE;
+  }
+  return ERR_READ;
+}
 
 uint32_t copy_byte_range(FileObject* in, FileObject* out, uint64_t count) {
   // The command's data work area when it is there; a buffer of our own otherwise.
   std::vector<uint8_t> own;
-  uint8_t* buf;
-  size_t chunk;
+  ByteCopy how;
   const WorkBuffers& w = work_buffers();
   if (w.allocated()) {
-    buf = w.data_work().data();
-    chunk = w.data_work().size();
+    how.buffer = w.data_work();
   } else {
     own.resize(kOwnChunk);
-    buf = own.data();
-    chunk = own.size();
+    how.buffer = own;
   }
-  // A long copy reports its progress and lets messages through (Cancel,
-  // repainting) every 33 ms, as the stored copy does.
-  const uint64_t total = count;
-  DWORD last = GetTickCount();
-  while (count > 0) {
-    const size_t want = count < chunk ? static_cast<size_t>(count) : chunk;
-    size_t got = 0;
-    if (!FileRead(in, buf, want, &got)) return ERR_READ;
-    if (got < want) {
-      last_error().system = SYS_HANDLE_EOF;
-      return ERR_READ;
-    }
-    if (!FileWrite(out, buf, got)) return disk_full(last_error().system) ? ERR_DISK_FULL : ERR_WRITE;
-    count -= got;
-    if (GetTickCount() - last > 33) {
-      progress_update(1, total, total - count);  // yields
-      last = GetTickCount();
-    }
-  }
-  return 0;
+  CopyTicks ticks;
+  how.progress = CopyTicks::on_progress;
+  how.ctx = &ticks;
+  FileSeekSource src(in);
+  FileSeekSink sink(out);
+  return copy_fault_code(copy_bytes(src, sink, count, how));
 }
 
 void copylzh(FileObject* in, FileObject* out, const LzhHeader& h, uint64_t headerPos) {

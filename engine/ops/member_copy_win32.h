@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/format/lzh_header.h"
+#include "engine/ops/archive_copy.h"
 #include "engine/ops/file_object_win32.h"
 
 namespace ov {
@@ -16,6 +17,8 @@ namespace ov {
 // write (0x8005 when its disk is full). Does not raise. The bytes pass
 // through the command's data work area (work_buffers.h) when it is allocated.
 uint32_t copy_byte_range(FileObject* in, FileObject* out, uint64_t count);
+// The engine error of a copy's fault, with the system error of a short read.
+uint32_t copy_fault_code(CopyFault fault);
 
 // Copies the current member, whose header starts at headerPos in `in`
 // (h.dwHeaderSize header bytes followed by h.qwPackedSize data bytes), to the

@@ -9,16 +9,12 @@
 #include <cstdlib>
 #include <span>
 
+#include "fuzz_check.h"
 #include "engine/format/archive_scan.h"
 
 namespace {
 
 using namespace ov;
-
-#define FUZZ_CHECK(c) \
-  do {                \
-    if (!(c)) std::abort(); \
-  } while (0)
 
 // The header reader, with checks that the scanner only offers candidates it
 // may offer.

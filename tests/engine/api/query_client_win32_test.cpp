@@ -369,6 +369,27 @@ TEST_F(QueryClient, DamagedHeadersAndMissingEndMark) {
   EXPECT_EQ(api.FindNextW(h, nullptr), 0x8022);
   EXPECT_EQ(api.CloseArchive(h), 0);
   EXPECT_EQ(ListW(L"", kNoMessageBoxes | 0x8000000), (Names{L"m0.txt", L"m2.txt"}));
+  // The skipped header shows the box the command driver shows.
+  {
+    MessageBoxCatcher catcher;
+    EXPECT_EQ(ListW(L"", 0x8000000), (Names{L"m0.txt", L"m2.txt"}));
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_EQ(catcher.boxes[0].caption, L"Bad Header");
+    EXPECT_EQ(catcher.boxes[0].text, L"[" + archive + L"]\r\nHeader is damaged.\r\nSkip this Header.\r\n");
+  }
+
+  // A last member cut short ends the search with 0x8042, as it ends a command.
+  std::string cut = ArchiveBytes(m, false);
+  cut.pop_back();
+  dir.write(L"cut.lzh", cut);
+  archive = dir.file(L"cut.lzh");
+  h = api.OpenArchiveW(nullptr, archive.c_str(), kNoMessageBoxes);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(api.FindFirstW(h, L"", nullptr), 0);
+  ASSERT_EQ(api.FindNextW(h, nullptr), 0);
+  ASSERT_EQ(api.FindNextW(h, nullptr), 0);
+  EXPECT_EQ(api.FindNextW(h, nullptr), 0x8042);
+  EXPECT_EQ(api.CloseArchive(h), 0);
 
   // A missing end mark ends the listing normally and stays the last error.
   archive = dir.file(L"noend.lzh");

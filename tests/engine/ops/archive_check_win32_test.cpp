@@ -41,18 +41,11 @@ std::string StoredMember(const std::string& name, const std::string& data, bool 
 uint32_t RunCheck(const std::wstring& archive, unsigned mode, uint32_t* members) {
   ov::load_engine_settings();
   ov::Init();
-  auto& cs = ov::call_state();
-  cs.checkMode = mode;
   std::u16string line = u"W -gm1 \"" + std::u16string(reinterpret_cast<const char16_t*>(archive.c_str())) + u"\"";
-  uint32_t rc;
-  try {
-    rc = ov::CommandMain(line.c_str(), true);
-  } catch (const ov::EngineExit& e) {
-    rc = e.code;
-  }
-  *members = cs.checkMembers;
+  const ov::CommandOutcome run = ov::RunInternalCommand(line.c_str(), mode);
+  *members = run.check.members;
   ov::EndCall();
-  return rc;
+  return run.code;
 }
 
 TEST(ArchiveCheckCommand, CountsMembersAndRefusesNonArchives) {

@@ -27,6 +27,7 @@
 #include "engine/command/settings_win32.h"
 #include "engine/format/header_read.h"
 #include "engine/format/header_write.h"
+#include "engine/format/member_walk.h"
 #include "engine/ops/extract_win32.h"
 #include "engine/ops/file_object_win32.h"
 #include "engine/ops/memory_sink_win32.h"
@@ -176,6 +177,7 @@ struct RunResult {
   u16string log;
   std::vector<ov::ExtractOutcome> outcomes;
   uint32_t errors = 0;
+  ov::MemoryMember memory;  // command I: the last member put into memory
 };
 
 class Extract : public ::testing::Test {
@@ -223,27 +225,25 @@ class Extract : public ::testing::Test {
     EXPECT_NE(f, nullptr);
     ov::extract_command_begin();
     try {
-      uint64_t pos = 0;
-      ov::HeaderReadState state;
-      const ov::HeaderReadOptions hopt = ov::header_read_options(cs.opt, 1252);
-      for (;;) {
-        ov::LzhHeader h;
-        ov::HeaderReadResult res;
-        std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(arc.data()) + pos, arc.size() - pos);
-        if (ov::gethdr(bytes, pos, hopt, state, h, res) || h.is_end_mark()) break;
+      const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(arc.data()), arc.size());
+      ov::MemorySeekSource src(bytes);
+      ov::LzhHeader h;
+      ov::GethdrProbe probe(ov::header_read_options(cs.opt, 1252), h);
+      ov::MemberWalk walk(src, bytes.size(), probe, ov::WalkPolicy{});
+      for (bool have = walk.start_at(0); have; have = walk.advance()) {
         if (tweak) tweak(h);
-        ov::FileSeek(f, static_cast<int64_t>(pos + h.dwHeaderSize), ov::SeekStart);
+        ov::FileSeek(f, static_cast<int64_t>(walk.pos() + h.dwHeaderSize), ov::SeekStart);
         ov::ExtractRequest req;
         req.header = &h;
         req.archive = f;
         req.archivePath = U(dir_.file(L"a.lzh"));
         req.baseDir = base;
         req.bRecordOnly = recordOnly;
+        req.lastInMemory = &r.memory;
         ov::ExtractOutcome o;
         r.rc = ov::extract(req, o);
         r.outcomes.push_back(o);
         if (r.rc) break;
-        pos = res.qwNextPos;
       }
     } catch (const ov::EngineExit& e) {
       r.rc = e.code;
@@ -823,11 +823,12 @@ TEST_F(Extract, MemoryOutput) {
 
   std::vector<uint8_t> data(8, 0xEE);
   ov::memory_output_begin(data.data(), data.size(), false);
-  Run(u'I', {Member{u"i.txt", "abc", "-lh0-", 0x21}});
+  const RunResult mem = Run(u'I', {Member{u"i.txt", "abc", "-lh0-", 0x21}});
   EXPECT_EQ(ov::memory_output_written(), 3u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data.data()), 4), "abc\xEE");
-  EXPECT_EQ(ov::call_state().memOut.ftLastWrite, kMemberTime);
-  EXPECT_EQ(ov::call_state().memOut.dwLastAttributes, 0x21u);
+  EXPECT_TRUE(mem.memory.bFound);
+  EXPECT_EQ(mem.memory.ftWrite, kMemberTime);
+  EXPECT_EQ(mem.memory.dwAttributes, 0x21u);
   ov::memory_output_end();
 }
 
