@@ -7,7 +7,7 @@
 #     reading the same archives (the -lh5- and -lh7- archives packed by jlha,
 #     the -lh1- archive by the engine, since no installed tool writes -lh1-).
 # Inputs: MB mebibytes of text (the C headers under /usr/include, in path
-# order) and of binaries (ELF shared libraries of at most 8 MiB from
+# order) and of binaries (ELF shared libraries below 8 MiB from
 # /usr/lib/x86_64-linux-gnu, in name order), each cut to size. Both are kept
 # in the corpus folder and reused while their size matches.
 # Every figure is the best of ROUNDS rounds; in each round every tool runs
