@@ -93,12 +93,23 @@ class ArchiveWindow : public ovtest::DriverLayerTest {
     return dir_.file(name);
   }
   void Command(int id) { SendMessageW(main_, WM_COMMAND, id, 0); }
+  // own.lzh holding one file, written through OVLZH32 without dialogs.
+  bool OwnArchive(const std::wstring& name, const std::string& bytes, orvel::ArchiveView* view) {
+    src_.write(name, bytes);
+    view->archivePath = dir_.file(L"own.lzh");
+    view->isNew = view->isEmpty = true;
+    orvel::OperationRun run;
+    run.withDialogs = false;
+    run.snapshot = orvel::TakeSnapshot(orvel::settings());
+    return orvel::AddFiles(nullptr, *view, orvel::AddSourcesFromPaths({src_.file(name)}), run, {}, nullptr);
+  }
 
   HMODULE resources_ = nullptr;
   HWND main_ = nullptr;
   HMENU menu_ = nullptr;
   ovtest::TempDir dir_;
   ovtest::TempDir work_;
+  ovtest::TempDir src_;
 };
 
 // The answers of one run: the SFX kind and name, the target typed, and what
@@ -131,15 +142,8 @@ int Answer(HWND box, const MessageBoxCatcher::Box& b, void* context) {
 TEST_F(ArchiveWindow, SfxAndConvertStayGrayedWithTheOwnLibrary) {
   Open();
   MessageBoxCatcher catcher;
-  ovtest::TempDir src;
-  src.write(L"a.txt", "alpha");
   orvel::ArchiveView view;
-  view.archivePath = dir_.file(L"own.lzh");
-  view.isNew = view.isEmpty = true;
-  orvel::OperationRun run;
-  run.withDialogs = false;
-  run.snapshot = orvel::TakeSnapshot(orvel::settings());
-  ASSERT_TRUE(orvel::AddFiles(nullptr, view, orvel::AddSourcesFromPaths({src.file(L"a.txt")}), run, {}, nullptr));
+  ASSERT_TRUE(OwnArchive(L"a.txt", "alpha", &view));
   ASSERT_TRUE(orvel::OpenArchiveList(view.archivePath.c_str(), orvel::kOpenInteractive));
   orvel::RefreshMenuStates();
   EXPECT_FALSE(Grayed(menu_, 203));
@@ -151,6 +155,48 @@ TEST_F(ArchiveWindow, SfxAndConvertStayGrayedWithTheOwnLibrary) {
   Command(kConvert);
   EXPECT_TRUE(catcher.boxes.empty());
   EXPECT_TRUE(dir_.read(L"own.lzh") == before);
+}
+
+// From the window: a library error shows "Could not extract files." with its
+// code and the report ends in the return-code line; a write-protected
+// archive offers no writing command and stays as it was.
+TEST_F(ArchiveWindow, LibraryErrorsAndWriteProtectionFromTheWindow) {
+  Open();
+  MessageBoxCatcher catcher;
+  orvel::ArchiveView view;
+  ASSERT_TRUE(OwnArchive(L"b.bin", ovtest::PartlyPackable(20000, 3), &view));
+  std::string bytes = dir_.read(L"own.lzh");
+  ASSERT_GT(bytes.size(), 200u);
+  bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5A);  // inside the packed data
+  dir_.write(L"own.lzh", bytes);
+  orvel::OrvelSettings& st = orvel::settings();
+  st.useDefaultDir = 1;
+  CreateDirectoryW(dir_.file(L"out").c_str(), nullptr);
+  wcscpy(st.defaultDir, dir_.file(L"out").c_str());
+  ASSERT_TRUE(orvel::OpenArchiveList(view.archivePath.c_str(), orvel::kOpenInteractive));
+  orvel::RefreshMenuStates();
+  Command(203);
+  std::wstring error, report;
+  for (const MessageBoxCatcher::Box& b : catcher.boxes) {
+    if (b.caption == L"Orvel Error Report") error = b.text;
+    if (b.caption == L"Extracting report") report = b.text;
+  }
+  EXPECT_EQ(error.rfind(L"Could not extract files. [8", 0), 0u) << ovtest::Utf8(error);
+  EXPECT_NE(report.find(L"## DLL return code [8"), std::wstring::npos) << ovtest::Utf8(report);
+  EXPECT_TRUE(dir_.read(L"own.lzh") == bytes);
+
+  // Write-protected: delete is grayed, and sent anyway it changes nothing.
+  SetFileAttributesW(view.archivePath.c_str(), FILE_ATTRIBUTE_READONLY);
+  orvel::CloseArchiveList(false);
+  ASSERT_TRUE(orvel::OpenArchiveList(view.archivePath.c_str(), orvel::kOpenInteractive));
+  SendMessageW(orvel::ListBox(), LB_SETSEL, TRUE, 0);
+  orvel::RefreshMenuStates();
+  EXPECT_TRUE(Grayed(menu_, 205));
+  const size_t seen = catcher.boxes.size();
+  Command(205);
+  SetFileAttributesW(view.archivePath.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_TRUE(dir_.read(L"own.lzh") == bytes);
+  for (size_t i = seen; i < catcher.boxes.size(); ++i) EXPECT_NE(catcher.boxes[i].caption, L"Deleting comfirmation");
 }
 
 TEST_F(ArchiveWindow, MakeSfxAsksTheTypeThenTheDirectoryAndSendsTheSLine) {
