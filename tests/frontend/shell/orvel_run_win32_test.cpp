@@ -165,8 +165,8 @@ TEST(OrvelRun, ViewShowsTheSelectedMemberInFileView) {
   EXPECT_STREQ(shown, L"Hello from the archive\r\nsecond line\r\n");
   PostMessageW(view, WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(ovtest::WaitUntilGone(view));
-  // Closing the program after a view does not end it under Wine yet (a box
-  // says the library is running after the window is gone): the run is ended here.
+  // Not checked here: after a view the program's reading of the list again
+  // does not end (it stays busy and refuses to close), so the run is ended.
   TerminateProcess(p.pi.hProcess, 0);
 }
 
