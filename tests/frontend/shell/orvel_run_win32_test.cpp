@@ -165,9 +165,14 @@ TEST(OrvelRun, ViewShowsTheSelectedMemberInFileView) {
   EXPECT_STREQ(shown, L"Hello from the archive\r\nsecond line\r\n");
   PostMessageW(view, WM_COMMAND, IDOK, 0);
   EXPECT_TRUE(ovtest::WaitUntilGone(view));
-  // Closing the program after a view does not end it under Wine yet (a box
-  // says the library is running after the window is gone): the run is ended here.
-  TerminateProcess(p.pi.hProcess, 0);
+  // The list is read again after the view, with the window disabled; a close
+  // that came meanwhile would be refused. Closed once it is settled.
+  for (int settled = 0, polls = 0; settled < 3 && polls < 200; ++polls) {
+    Sleep(100);
+    settled = IsWindowEnabled(main) && ListCount(main) == 1 && ovtest::WaitUntilIdle(main) ? settled + 1 : 0;
+  }
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(p.Wait(), 0);
 }
 
 TEST(OrvelRun, AsksToAddAFileThatIsNoArchive) {
