@@ -746,7 +746,6 @@ bool RegisterMainWindowClass(HINSTANCE instance, const wchar_t* menuName) {
   wc.hInstance = instance;
   wc.hIcon = MainWindowClassIcon(instance);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
   wc.lpszMenuName = FindResourceW(instance, menuName, RT_MENU) ? menuName : nullptr;
   wc.lpszClassName = kMainWindowClass;
   if (systemLibraries().commonControls) InitCommonControls();
