@@ -102,8 +102,8 @@ extern "C" __attribute__((force_align_arg_pointer)) LRESULT CALLBACK FileDialogF
   if (message == WM_HELP) {
     auto* info = reinterpret_cast<HELPINFO*>(lParam);
     if (info && info->iCtrlId == kOwnNameBox) {
-      static DWORD pairs[] = {kOwnNameBox, 150, 0, 0};
-      WinHelpW(static_cast<HWND>(info->hItemHandle), L"ORVEL.HLP", HELP_WM_HELP, reinterpret_cast<ULONG_PTR>(pairs));
+      static const DWORD pairs[] = {kOwnNameBox, 150, 0, 0};
+      ShowContextHelp(static_cast<HWND>(info->hItemHandle), pairs);
       return TRUE;
     }
   }

@@ -109,7 +109,7 @@ struct InterfaceTexts {
   // Version dialog.
   const wchar_t* requiresCommon;
   const wchar_t* archiverDlls;
-  // Warnings of the Japanese interface only (empty in English).
+  // Warnings of the Japanese interface only, and their caption (empty in English).
   const wchar_t* convertAllWarning;
   const wchar_t* skipSharedWarning;
   const wchar_t* moveFilesWarning;

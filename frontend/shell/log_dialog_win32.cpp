@@ -5,6 +5,8 @@
 
 #include "frontend/base/win_handles.h"
 #include "frontend/drivers/driver_table.h"
+#include "frontend/shell/dialog_templates.h"
+#include "frontend/shell/interface_texts.h"
 #include "frontend/shell/log_dialog.h"
 #include "frontend/shell/log_dialog_layout.h"
 
@@ -147,9 +149,8 @@ __attribute__((force_align_arg_pointer)) INT_PTR CALLBACK LogDialogProc(HWND dia
 
 INT_PTR ShowLogDialog(HWND owner, wchar_t code, const std::wstring& text, bool continued, size_t limit) {
   const LogDialogInput in{code, text, continued, limit};
-  const wchar_t* name = driverState().japaneseInterface ? L"LogDialog_J" : L"LogDialog_E";
-  const INT_PTR r = DialogBoxParamW(GetModuleHandleW(nullptr), name, owner, LogDialogProc,
-                                    reinterpret_cast<LPARAM>(&in));
+  const INT_PTR r =
+      ShowDialog(GetModuleHandleW(nullptr), texts().logDialog, owner, LogDialogProc, reinterpret_cast<LPARAM>(&in));
   return r < 0 ? 0 : r;
 }
 

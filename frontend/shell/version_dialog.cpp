@@ -6,6 +6,7 @@
 #include "frontend/base/win_handles.h"
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
+#include "frontend/shell/dialog_templates.h"
 #include "frontend/shell/picture_plugin.h"
 #include "frontend/shell/settings.h"
 
@@ -363,7 +364,7 @@ INT_PTR ForwardToPicture(PluginCallFn fn, HWND dialog, UINT message, WPARAM wPar
 INT_PTR ShowTemplate(const wchar_t* english, const wchar_t* japanese, DLGPROC proc, HWND owner) {
   HINSTANCE module = S().resources ? S().resources : GetModuleHandleW(nullptr);
   S().mainWindow = owner;
-  return DialogBoxParamW(module, UseJapaneseTexts() ? japanese : english, owner, proc, 0);
+  return ShowDialog(module, UseJapaneseTexts() ? japanese : english, owner, proc, 0);
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ void OnVersionCommand(HWND window, const CommandEntry&) {
 
 // The compiled help goes through the HTML help library, looked up when first used.
 using HtmlHelpFn = HWND(WINAPI*)(HWND, const wchar_t*, UINT, DWORD_PTR);
-constexpr UINT kHhDisplayTopic = 0x0000, kHhCloseAll = 0x0012;
+constexpr UINT kHhDisplayTopic = 0x0000, kHhTpHelpWmHelp = 0x0011, kHhCloseAll = 0x0012;
 
 HtmlHelpFn HtmlHelpFunction() {
   static HtmlHelpFn fn = [] {
@@ -245,11 +245,15 @@ HtmlHelpFn HtmlHelpFunction() {
 
 bool CompiledHelpInUse() { return UsesCompiledHelp(HtmlHelpSupportOf(platformInfo()), settings().useHtmlHelp != 0); }
 
-void OnHelpCommand(HWND window, const CommandEntry&) {
+std::wstring HelpFileInUse(bool compiled) {
   wchar_t program[MAX_PATH] = L"";
   GetModuleFileNameW(nullptr, program, MAX_PATH);
+  return HelpFilePath(program, compiled);
+}
+
+void OnHelpCommand(HWND window, const CommandEntry&) {
   const bool compiled = CompiledHelpInUse();
-  const std::wstring file = HelpFilePath(program, compiled);
+  const std::wstring file = HelpFileInUse(compiled);
   if (!compiled) {
     WinHelpW(window, file.c_str(), HELP_FINDER, 0);
   } else if (HtmlHelpFn help = HtmlHelpFunction()) {
@@ -757,7 +761,6 @@ bool RegisterMainWindowClass(HINSTANCE instance, const wchar_t* menuName) {
   wc.hInstance = instance;
   wc.hIcon = MainWindowClassIcon(instance);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
   wc.lpszMenuName = FindResourceW(instance, menuName, RT_MENU) ? menuName : nullptr;
   wc.lpszClassName = kMainWindowClass;
   if (systemLibraries().commonControls) InitCommonControls();
@@ -865,6 +868,17 @@ void LeaveBusy() {
 }
 
 bool IsBusy() { return S().busy > 0; }
+
+void ShowContextHelp(HWND control, const DWORD* pairs) {
+  const bool compiled = CompiledHelpInUse();
+  const std::wstring file = HelpFileInUse(compiled);
+  const auto data = reinterpret_cast<DWORD_PTR>(pairs);
+  if (!compiled) {
+    WinHelpW(control, file.c_str(), HELP_WM_HELP, data);
+  } else if (HtmlHelpFn help = HtmlHelpFunction()) {
+    help(control, file.c_str(), kHhTpHelpWmHelp, data);
+  }
+}
 
 void CloseHelp() {
   if (!CompiledHelpInUse()) {

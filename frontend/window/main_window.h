@@ -63,6 +63,9 @@ bool IsBusy();
 
 // Menu and toolbar states follow the archive shown.
 void RefreshMenuStates();
+// Help on one control (WM_HELP), from the help file in use; pairs lists
+// control id and topic, ending in 0, 0.
+void ShowContextHelp(HWND control, const DWORD* pairs);
 // Closes whichever help the Index command opened.
 void CloseHelp();
 // After a listing: activate the window, focus the list, select the first line.

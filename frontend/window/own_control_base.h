@@ -41,13 +41,16 @@ bool HandleControlBasics(HWND window, UINT message, WPARAM wParam, LPARAM lParam
   }
 }
 
-inline bool RegisterControlClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc, UINT style = 0) {
+// The program's own control classes: redrawn whole on resizing, on the button
+// face, with the arrow unless the class leaves the pointer to its parent.
+inline bool RegisterControlClass(HINSTANCE instance, const wchar_t* name, WNDPROC proc, bool arrow = true) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
-  wc.style = style;
+  wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = proc;
   wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hCursor = arrow ? LoadCursorW(nullptr, IDC_ARROW) : nullptr;
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
   wc.lpszClassName = name;
   return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }

@@ -254,7 +254,7 @@ OV_WINDOW_PROC HdWindProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 bool RegisterOwnHeaderClass(HINSTANCE instance) {
-  return RegisterControlClass(instance, kOwnHeaderClass, HdWindProc, CS_HREDRAW | CS_VREDRAW);
+  return RegisterControlClass(instance, kOwnHeaderClass, HdWindProc, false);
 }
 
 }  // namespace orvel

@@ -210,7 +210,7 @@ OV_WINDOW_PROC StatusWindProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 }
 
 bool RegisterOwnStatusBarClass(HINSTANCE instance) {
-  return RegisterControlClass(instance, kOwnStatusBarClass, StatusWindProc, CS_HREDRAW | CS_VREDRAW);
+  return RegisterControlClass(instance, kOwnStatusBarClass, StatusWindProc);
 }
 
 int OwnStatusBarHeight(HFONT font) {

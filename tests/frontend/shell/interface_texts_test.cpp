@@ -45,7 +45,7 @@ TEST(InterfaceTexts, BothSetsFillEverySlotWithTheSamePlaceholders) {
   ASSERT_EQ(en.size(), ja.size());
   const InterfaceTexts& e = orvel::englishTexts();
   const wchar_t* japaneseOnly[] = {e.convertAllWarning, e.skipSharedWarning, e.moveFilesWarning,
-                                   e.sevenZipUtf8Warning};
+                                   e.sevenZipUtf8Warning, e.warningCaption};
   for (size_t i = 0; i < en.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_NE(en[i], nullptr);

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "frontend/drivers/driver_table.h"
+#include "frontend/shell/dialog_templates.h"
+#include "frontend/shell/interface_texts.h"
 #include "frontend/shell/log_dialog.h"
 #include "support/dialog_script.h"
 #include "support/gui.h"
@@ -88,7 +90,12 @@ std::wstring Listing(int lines, int longest) {
 
 class LogDialog : public ::testing::Test {
  protected:
-  void TearDown() override { driverState().japaneseInterface = false; }
+  // The dialog font start-up prepares; the template takes it when shown.
+  void SetUp() override { PrepareDialogFont(); }
+  void TearDown() override {
+    driverState().japaneseInterface = false;
+    InstallEnglishTexts();
+  }
 };
 
 TEST_F(LogDialog, WidthFollowsTheWidestLineWithinItsBounds) {
@@ -222,6 +229,7 @@ void LogDialogPictures::Take(bool ja) {
       L"Melted   \u6e2f\u306e\u5915\u66ae\u308c.jpg\r\nMelted   \u30e1\u30e2.txt\r\n";
   {
     driverState().japaneseInterface = ja;
+    if (ja) InstallJapaneseTexts();
     Script s;
     bool taken = false;
     s.steps = {[&](HWND d) {

@@ -223,6 +223,32 @@ TEST(OrvelRun, SecondStartHandsItsArchiveToTheRunningCopy) {
   EXPECT_EQ(first.Wait(), 0);
 }
 
+// What another program does to have the running copy open an archive: the
+// path in the shared block "OrvelmemFile", then the message "ORVELFILEOPEN".
+TEST(OrvelRun, AnotherProgramHandsAnArchiveOverByTheSharedBlock) {
+  RealUserHive hive;
+  ovtest::TempDir dir;
+  dir.write(L"c.lzh", Members(3));
+  Program running;
+  ASSERT_TRUE(running.Start(L""));
+  HWND main = WaitForTitle(running.pi.dwProcessId, L"Orvel - No File");
+  ASSERT_NE(main, nullptr);
+  HANDLE block = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1024, L"OrvelmemFile");
+  ASSERT_NE(block, nullptr);
+  ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  auto* text = static_cast<wchar_t*>(MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, 1024));
+  ASSERT_NE(text, nullptr);
+  wcscpy(text, dir.file(L"c.lzh").c_str());
+  DWORD_PTR ignored = 0;
+  EXPECT_NE(SendMessageTimeoutW(main, RegisterWindowMessageW(L"ORVELFILEOPEN"), 0, 0, SMTO_NORMAL, 20000, &ignored), 0);
+  UnmapViewOfFile(text);
+  CloseHandle(block);
+  EXPECT_NE(WaitForTitle(running.pi.dwProcessId, L"Orvel - c.lzh on " + FolderTitle(dir) + L" [LZH]"), nullptr);
+  EXPECT_EQ(ListCount(main), 3);
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_EQ(running.Wait(), 0);
+}
+
 // "Left" of the main window as stored for some work-area size, or -1.
 long StoredLeft() {
   HKEY window;

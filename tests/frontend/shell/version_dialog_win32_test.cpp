@@ -9,6 +9,7 @@
 
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
+#include "frontend/shell/dialog_templates.h"
 #include "frontend/shell/picture_plugin.h"
 #include "frontend/shell/settings.h"
 #include "frontend/drivers/driver_fixture.h"
@@ -56,6 +57,7 @@ class VersionDialogTest : public ovtest::DriverLayerTest {
                                 LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(resources_, nullptr);
     orvel::SetVersionDialogResources(resources_);
+    orvel::PrepareDialogFont();  // as start-up does; the templates take it when shown
   }
   void TearDown() override {
     orvel::ReleasePicturePlugin();

@@ -425,6 +425,34 @@ TEST_F(MainWindowTest, ANewArchiveTakesDroppedFilesAndIsOfferedForSavingWhenLeft
   EXPECT_EQ(ovtest::WindowText(main_), L"Orvel - No File");
 }
 
+TEST_F(MainWindowTest, WindowClassesAsRegistered) {
+  const struct {
+    const wchar_t* name;
+    int background;  // a system colour, -1 for none
+    bool arrow;
+  } classes[] = {
+      {L"OrvelWind", -1, true},           {L"OvListMainWind", COLOR_WINDOW, false},
+      {L"OvToolbarWind", COLOR_BTNFACE, true}, {L"OvSysHeaderWind", COLOR_BTNFACE, false},
+      {L"OvStatusbarWind", COLOR_BTNFACE, true}, {L"OvProgressWind", COLOR_BTNFACE, true},
+  };
+  for (const auto& c : classes) {
+    SCOPED_TRACE(ovtest::Utf8(c.name));
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), c.name, &wc));
+    EXPECT_EQ(wc.style & (CS_HREDRAW | CS_VREDRAW), static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
+    EXPECT_EQ(wc.hbrBackground, c.background < 0 ? nullptr : GetSysColorBrush(c.background));
+    EXPECT_EQ(wc.hCursor != nullptr, c.arrow);
+  }
+  // The select-all strip is the system button under its own procedure.
+  WNDCLASSEXW button{}, strip{};
+  button.cbSize = strip.cbSize = sizeof button;
+  ASSERT_TRUE(GetClassInfoExW(nullptr, L"BUTTON", &button));
+  ASSERT_TRUE(GetClassInfoExW(GetModuleHandleW(nullptr), L"OvButton", &strip));
+  EXPECT_NE(strip.lpfnWndProc, button.lpfnWndProc);
+  EXPECT_EQ(strip.hCursor, button.hCursor);
+}
+
 TEST_F(MainWindowTest, LibraryItemsProbeTheirSlotAgainAndKeepTheShownDriver) {
   Open();
   const orvel::DriverState& d = orvel::driverState();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,40 @@ TEST_F(OwnControls, ToolbarDrawsTheProgramsImagesAndSendsCommands) {
     EXPECT_GT(gray, 20);  // the disabled Extract image is grayed
     DestroyWindow(bar);
   }
+}
+
+// The buttons in order as a user sees them: command, image and the label
+// under the image with large buttons; separators have no command.
+TEST_F(OwnControls, ToolbarButtonsCommandsImagesAndLabels) {
+  INITCOMMONCONTROLSEX init{sizeof init, ICC_BAR_CLASSES | ICC_COOL_CLASSES};
+  ASSERT_TRUE(InitCommonControlsEx(&init));
+  const struct {
+    int command;  // 0: a separator
+    int image;  // a separator's width, 0 for the default
+    const wchar_t* label;
+  } expected[] = {{105, 0, L"new"},  {101, 1, L"open"}, {104, 2, L"save"},  {0, 0, nullptr},    {206, 3, L"view"},
+                  {210, 4, L"edit"}, {203, 5, L"melt"}, {204, 6, L"add"},   {0, 0, nullptr},    {205, 7, L"del"},
+                  {0, 0, nullptr},   {103, 8, L"exit"}, {0, 15, nullptr},   {610, 9, L"name"},  {611, 10, L"ext"},
+                  {612, 11, L"time"}};
+  CommonToolbar bar = CreateCommonToolbar(parent_, instance_, {true, false, false, ProgramResources()}, 580);
+  ASSERT_NE(bar.toolbar, nullptr);
+  ASSERT_EQ(SendMessageW(bar.toolbar, TB_BUTTONCOUNT, 0, 0), static_cast<LRESULT>(std::size(expected)));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    TBBUTTON b{};
+    ASSERT_TRUE(SendMessageW(bar.toolbar, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&b)));
+    if (!expected[i].command) {
+      EXPECT_TRUE(b.fsStyle & BTNS_SEP);
+      EXPECT_EQ(b.iBitmap, expected[i].image);
+      continue;
+    }
+    EXPECT_EQ(b.idCommand, expected[i].command);
+    EXPECT_EQ(b.iBitmap, expected[i].image);
+    wchar_t label[32] = L"";
+    SendMessageW(bar.toolbar, TB_GETBUTTONTEXTW, b.idCommand, reinterpret_cast<LPARAM>(label));
+    EXPECT_STREQ(label, expected[i].label);
+  }
+  DestroyCommonToolbar(bar);
 }
 
 TEST_F(OwnControls, CommonToolbarByControlsVersion) {
