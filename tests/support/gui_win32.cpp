@@ -291,6 +291,14 @@ bool AlreadyAnswered(HWND box) {
 void CALLBACK AnswerBox(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
   HWND box = g_pendingBox;
+  // A box activated before it is shown has no visible controls yet: its
+  // texts and picture are read once it shows.
+  static int waits = 0;
+  if (box && g_catcher && IsWindow(box) && !IsWindowVisible(box) && ++waits < 200) {
+    SetTimer(nullptr, 0, 10, AnswerBox);
+    return;
+  }
+  waits = 0;
   g_pendingBox = nullptr;
   if (!box || !g_catcher || !IsWindow(box)) return;
   g_answered.push_back(box);

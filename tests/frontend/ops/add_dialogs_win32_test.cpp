@@ -103,7 +103,7 @@ TEST_F(AddDialogs, TargetDirectoryDialogTakesTheEntryAndTheBoxes) {
   entry = dir.path() + L"\\made\\deeper";
   catcher.pick = [](HWND d, const MessageBoxCatcher::Box& b, void*) {
     if (b.caption == L"Orvel Error Report") return static_cast<int>(IDYES);  // create it
-    ovtest::KeepDialogPicture(d, L"target_directory_E");
+    ovtest::KeepDialogPicture(d, L"target_directory_make_E");
     SetDlgItemTextW(d, 501, entry.c_str());
     CheckDlgButton(d, 505, BST_UNCHECKED);
     return static_cast<int>(IDOK);
@@ -127,7 +127,7 @@ TEST_F(AddDialogs, SelfExtractorTypeAndName) {
   static bool startChecked = false;
   catcher.pick = [](HWND d, const MessageBoxCatcher::Box&, void*) {
     startChecked = IsDlgButtonChecked(d, 405) == BST_CHECKED;
-    ovtest::KeepDialogPicture(d, L"select_sfx_E");
+    ovtest::KeepDialogPicture(d, L"select_sfx_kind5_E");
     CheckRadioButton(d, 401, 405, 402);
     SetDlgItemTextW(d, 406, L"setup");
     return static_cast<int>(IDOK);
