@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "frontend/shell/interface_texts.h"
+
 namespace orvel {
 namespace {
 
@@ -298,17 +300,20 @@ std::wstring ArchiveFilterList(const ArchiverDriver* const* slots, int slotCount
   std::vector<const ArchiverDriver*> formats;
   for (int i = 0; i < slotCount; ++i)
     if (slots[i] && (slots[i]->formatBit & formatMask)) formats.push_back(slots[i]);
-  std::wstring list = L"ARC Files (*.*)|" + JoinedMasks(L"", formats);
-  for (const ArchiverDriver* d : formats)
-    list += Text(d->formatName) + L" Files (" + Text(d->maskPattern) + L")|" + JoinedMasks(L"", {d});
-  list += L"SFX (*.exe)|" + JoinedMasks(L"*.exe;", formats);
-  return list + L"All files (*.*)|*.*|";
+  const InterfaceTexts& t = texts();
+  auto entry = [&t](const std::wstring& name, const std::wstring& pattern) {
+    return name + t.filesSuffix + L" (" + pattern + L")|";
+  };
+  std::wstring list = entry(t.archiveFilterName, L"*.*") + JoinedMasks(L"", formats);
+  for (const ArchiverDriver* d : formats) list += entry(Text(d->formatName), Text(d->maskPattern)) + JoinedMasks(L"", {d});
+  list += JoinedMasks(t.sfxFilter, formats);
+  return list + t.allFilesFilter;
 }
 
 std::wstring AddFilterList(const std::wstring& previousFilter) {
   std::wstring list;
-  if (!previousFilter.empty()) list = L"Previous|" + previousFilter + L"|";
-  return list + L"All files (*.*)|*.*|";
+  if (!previousFilter.empty()) list = FormatText(texts().previousFilter, previousFilter.c_str());
+  return list + texts().allFilesFilter;
 }
 
 }  // namespace orvel

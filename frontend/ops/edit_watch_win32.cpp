@@ -8,6 +8,7 @@
 #include "frontend/ops/command_line.h"
 #include "frontend/ops/extract_workflow.h"
 #include "frontend/ops/work_directory.h"
+#include "frontend/shell/interface_texts.h"
 #include "frontend/shell/settings.h"
 
 namespace orvel {
@@ -113,12 +114,12 @@ bool WriteBack(const WriteBackContext& c, const std::vector<EditWatchEntry*>& ma
   }
   const std::wstring list = WriteList(c, text);
   if (list.empty()) {
-    MessageBoxW(c.owner, L"Could not create work file.", L"Orvel Error Report", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    MessageBoxW(c.owner, texts().cannotCreateWorkFile, texts().errorCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     return false;
   }
   WriteBackRequest r = c.command;
   r.listFile = list;
-  if (c.showStatus) c.showStatus(L"Write back edited file...");
+  if (c.showStatus) c.showStatus(texts().writeBackEditedFile);
   const int result = c.runCommand(c.context, WriteBackCommand(r));
   DeleteFileW(list.c_str());
   // A failed write-back keeps the edited files and their entries.
@@ -203,7 +204,7 @@ bool CheckEditedFiles(const WriteBackContext& c) {
     if (!Ended(e.process)) continue;
     bool exists = false;
     if (Changed(e, &exists) &&
-        AskAboutFile(c.owner, L"[%s]\nThis file is updated.Add the file?", e.extractedPath, L"saving edited file"))
+        AskAboutFile(c.owner, texts().editedAddQuestion, e.extractedPath, texts().savingEditedFile))
       e.writeBack = true;
     if (!exists && e.process) {
       CloseHandle(e.process);
@@ -230,7 +231,7 @@ bool ConfirmLeavingEdits(HWND owner) {
   for (auto it = list.begin(); it != list.end();) {
     bool exists = false;
     if (Changed(*it, &exists) &&
-        !AskAboutFile(owner, L"[%s]\nThis file is updated.Delete the file?", it->extractedPath, L"Deleting confirmation"))
+        !AskAboutFile(owner, texts().editedDeleteQuestion, it->extractedPath, texts().deletingConfirmation))
       return false;
     Drop(*it);
     it = list.erase(it);

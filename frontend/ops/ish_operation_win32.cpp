@@ -7,6 +7,7 @@
 #include "frontend/ops/extract_workflow.h"
 #include "frontend/ops/ish_command.h"
 #include "frontend/ops/run_operation.h"
+#include "frontend/shell/interface_texts.h"
 #include "frontend/shell/settings.h"
 
 namespace orvel {
@@ -40,7 +41,7 @@ bool RunIshOperation(HWND mainWindow) {
   r.members = s.members;
   r.partial = !s.members.empty() && s.members.size() != s.listLineCount;
   HWND owner = s.withDialogs ? mainWindow : nullptr;
-  if (operationHooks().showStatus) operationHooks().showStatus(L"Processing...");
+  if (operationHooks().showStatus) operationHooks().showStatus(texts().processing);
   bool ok = true;
   if (s.code == L'u') {
     r.files = s.addLines;  // the names of the first group; the current directory is its base

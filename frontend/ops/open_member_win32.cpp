@@ -6,6 +6,7 @@
 #include "frontend/drivers/library_binding.h"
 #include "frontend/ops/edit_watch.h"
 #include "frontend/ops/program_table.h"
+#include "frontend/shell/interface_texts.h"
 
 namespace orvel {
 
@@ -52,11 +53,11 @@ bool StartThroughShell(const LaunchRequest& r, HANDLE* process) {
 bool MayOpenMember(HWND owner, const std::wstring& memberPath, bool programChosen) {
   if (programChosen) return true;
   const OpenQuestions q = MemberOpenQuestions(memberPath);
-  if (q.askDanger && !AskAboutFile(owner, L"[%s]\r\nThe Member is a danger file.  Proceed?", memberPath, L"Danger file warning"))
+  if (q.askDanger && !AskAboutFile(owner, texts().dangerMemberQuestion, memberPath, texts().dangerFileWarning))
     return false;
   if (q.noExtension) return false;
   if (q.askExecutable &&
-      !AskAboutFile(owner, L"[%s]\r\nThe Member is a executable file.  Proceed?", memberPath, L"Executable file warning"))
+      !AskAboutFile(owner, texts().executableMemberQuestion, memberPath, texts().executableFileWarning))
     return false;
   return true;
 }
@@ -75,7 +76,7 @@ LaunchResult StartExtractedMember(const LaunchRequest& r) {
     started = StartThroughShell(r, &process);
   }
   if (!started) {
-    MessageBoxW(r.owner, L"Could not execute.", L"Orvel Error Report", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    MessageBoxW(r.owner, texts().cannotExecute, texts().errorCaption, MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     DeleteFileW(r.extractedPath.c_str());
     return LaunchResult::kFailed;
   }

@@ -6,6 +6,7 @@
 #include "frontend/ops/program_table.h"
 #include "frontend/ops/settings_dialog_ids.h"
 #include "frontend/ops/settings_dialogs.h"
+#include "frontend/shell/interface_texts.h"
 
 namespace orvel {
 
@@ -54,7 +55,7 @@ void Reference(HWND dialog, int programId) {
   o.lpstrFilter = kFilter;
   o.lpstrFile = file;
   o.nMaxFile = MAX_PATH;
-  o.lpstrTitle = L"Reference file";
+  o.lpstrTitle = texts().referenceFile;
   o.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
   if (GetOpenFileNameW(&o)) SetDlgItemTextW(dialog, programId, file);
 }

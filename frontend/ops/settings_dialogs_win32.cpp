@@ -6,6 +6,7 @@
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
 #include "frontend/ops/settings_dialog_ids.h"
+#include "frontend/shell/interface_texts.h"
 #include "frontend/shell/settings.h"
 
 namespace orvel {
@@ -20,17 +21,6 @@ SettingsDialogState& dialogState() {
   static SettingsDialogState s;
   return s;
 }
-
-// Files extracted from such self-extracting archives may not be deletable under MS-DOS.
-constexpr wchar_t kConvertAllWarningJ[] =
-    L"\u3053\u306e\u8a2d\u5b9a\u3067\u4f5c\u3063\u305f\u81ea\u5df1\u89e3\u51cd\u66f8\u5eab"
-    L"\uff08WinSFX32 \u4ee5\u5916\uff09\u304b\u3089\u89e3\u51cd\u3057\u305f\u30d5\u30a1\u30a4\u30eb\u306f"
-    L"\u3001MS-DOS \u3067\u524a\u9664\u3067\u304d\u306a\u3044\u3053\u3068\u304c\u3042\u308a\u307e\u3059\u3002\r\n"
-    L"\u6709\u52b9\u306b\u3057\u307e\u3059\u304b\uff1f";
-constexpr wchar_t kConfirmCaptionJ[] = L"\u78ba\u8a8d";
-constexpr wchar_t kSetOptionTitleE[] = L"Set option (%s)";
-constexpr wchar_t kSetOptionTitleJ[] = L"\u30aa\u30d7\u30b7\u30e7\u30f3\u8a2d\u5b9a (%s)";
-constexpr wchar_t kBgaTitle[] = L"Set BgaFile";
 
 bool Japanese() { return driverState().japaneseInterface; }
 
@@ -145,7 +135,7 @@ void StoreLzh(HWND dialog, FormatValues& v) {
   v.changeCapital = Checked(dialog, IDC_LZH_CAPITAL);
   int32_t all = Checked(dialog, IDC_LZH_ALL_FILE);
   if (all && !v.changeAllFile && Japanese() &&
-      MessageBoxW(dialog, kConvertAllWarningJ, kConfirmCaptionJ, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+      MessageBoxW(dialog, texts().convertAllWarning, texts().warningCaption, MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
     all = 0;
   v.changeAllFile = all;
 }
@@ -243,7 +233,7 @@ constexpr TarFields kBgaFields{&FormatValues::bgaMethodMode, &FormatValues::bgaG
 
 void InitTar(HWND dialog, const FormatValues& v, const TarFields& f, bool bga) {
   if (bga) {
-    SetWindowTextW(dialog, kBgaTitle);
+    SetWindowTextW(dialog, texts().setBgaFile);
     ShowWindow(GetDlgItem(dialog, IDC_TAR_TAR), SW_HIDE);
   }
   CheckRadio(dialog, kTarRadios, 3, ClampValue(v.*f.method, 0, f.methods - 1));
@@ -343,9 +333,7 @@ void RunLibraryConfigDialog(HWND owner) {
 
 void InitOptions(HWND dialog) {
   const ArchiverDriver* d = CurrentDriver();
-  wchar_t title[600];
-  wsprintfW(title, Japanese() ? kSetOptionTitleJ : kSetOptionTitleE, d && d->libraryFile ? d->libraryFile : L"");
-  SetWindowTextW(dialog, title);
+  SetWindowTextW(dialog, FormatText(texts().setOptionTitle, d && d->libraryFile ? d->libraryFile : L"").c_str());
   SendDlgItemMessageW(dialog, IDC_OPT_DEFAULT_DIR, EM_LIMITTEXT, kPathSettingChars - 2, 0);
   SetDlgItemTextW(dialog, IDC_OPT_DEFAULT_DIR, settings().defaultDir);
   for (const auto& c : kOptionChecks) Check(dialog, c.id, settings().*c.field);

@@ -66,6 +66,7 @@ struct InterfaceTexts {
   const wchar_t* archiveFilterName;
   const wchar_t* filesSuffix;
   const wchar_t* sfxFilter;
+  const wchar_t* previousFilter;
   const wchar_t* specifyAddingFiles;
   const wchar_t* openArchives;
   const wchar_t* specifyArchiveForAdding;

@@ -7,13 +7,12 @@
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
 #include "frontend/shell/dialog_templates.h"
+#include "frontend/shell/interface_texts.h"
 #include "frontend/shell/picture_plugin.h"
 #include "frontend/shell/settings.h"
 
 namespace orvel {
 namespace {
-
-constexpr wchar_t kErrorCaption[] = L"Orvel Error Report";
 
 struct VersionDialogState {
   HINSTANCE resources;
@@ -303,7 +302,7 @@ INT_PTR OnInitDialog(HWND dialog, WPARAM wParam, LPARAM lParam) {
   SetFieldText(dialog, kVerHeaderField, 1, S().failure);
   SetFieldText(dialog, kVerNamesField, 2, false);
   SetFieldText(dialog, kVerValuesField, 3, false);
-  if (S().failure) SetWindowTextW(dialog, kErrorCaption);
+  if (S().failure) SetWindowTextW(dialog, texts().errorCaption);
   const SIZE picture = StartPicture(dialog, wParam, lParam);
   int widths[3];
   FitFields(dialog, picture, widths);
@@ -316,7 +315,7 @@ INT_PTR OnInitDialog(HWND dialog, WPARAM wParam, LPARAM lParam) {
 void CopyToClipboard(HWND dialog) {
   std::wstring text;
   BuildVersionText(text, S().failure, 0);
-  if (S().failure) SetWindowTextW(dialog, kErrorCaption);
+  if (S().failure) SetWindowTextW(dialog, texts().errorCaption);
   const bool wide = systemConditions().ntLine;
   UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, 2 * (text.size() + 1)));
   if (!memory) return;

@@ -1,10 +1,19 @@
 #include "frontend/shell/version_text.h"
 
+#include "frontend/shell/interface_texts.h"
+
 namespace orvel {
 namespace {
 
 constexpr char16_t kNewLine[] = u"\r\n";
 constexpr size_t kNameWidth = 21;
+
+// The interface texts hold only characters of the basic plane.
+VersionString FromText(const wchar_t* t) {
+  VersionString out;
+  for (; *t; ++t) out += static_cast<char16_t>(*t);
+  return out;
+}
 
 VersionString Number(uint32_t v) {
   VersionString digits;
@@ -144,7 +153,7 @@ void AppendHeader(VersionString& dest, const VersionFacts& f, bool failure) {
             u"\r\n\r\n";
   }
   if (failure)
-    dest += u"Orvel requires Common\r\nArchiver DLLs\r\n\r\n";
+    dest += FromText(texts().requiresCommon) + kNewLine + FromText(texts().archiverDlls) + u"\r\n\r\n";
   else
     dest += u"Orvel, the archive manager of Orveling.\r\nWritten and maintained by the Orveling team.\r\n\r\n";
   const SystemFacts& s = f.system;

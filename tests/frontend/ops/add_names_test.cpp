@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "frontend/drivers/driver_table.h"
+#include "frontend/shell/interface_texts.h"
 
 namespace orvel {
 namespace {
@@ -152,6 +153,13 @@ TEST(AddNames, FilterLists) {
             L"ARC Files (*.*)|*.cab|CAB Files (*.cab)|*.cab|SFX (*.exe)|*.exe;*.cab|All files (*.*)|*.*|");
   EXPECT_EQ(AddFilterList(L"*.txt"), L"Previous|*.txt|All files (*.*)|*.*|");
   EXPECT_EQ(AddFilterList(L""), L"All files (*.*)|*.*|");
+  // The names around the masks come from the interface texts.
+  InstallJapaneseTexts();
+  EXPECT_EQ(ArchiveFilterList(slots, kSlotCount, cab.formatBit),
+            L"書庫 ファイル (*.*)|*.cab|CAB ファイル (*.cab)|*.cab|自己解凍書庫 (*.exe)|*.exe;*.cab|"
+            L"すべてのファイル (*.*)|*.*|");
+  EXPECT_EQ(AddFilterList(L"*.txt"), L"前回の指定|*.txt|すべてのファイル (*.*)|*.*|");
+  InstallEnglishTexts();
 }
 
 }  // namespace

@@ -8,15 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "frontend/drivers/driver_fixture.h"
 #include "frontend/ops/command_line.h"
+#include "frontend/ops/open_member.h"
 #include "frontend/ops/run_operation.h"
 #include "frontend/ops/settings_dialog_ids.h"
 #include "frontend/ops/settings_dialogs.h"
+#include "frontend/shell/interface_texts.h"
 #include "support/dialog_script.h"
 #include "support/gui.h"
 
@@ -65,6 +68,7 @@ class SettingsDialogs : public ovtest::DriverLayerTest {
   }
   void TearDown() override {
     driverState().japaneseInterface = false;
+    InstallEnglishTexts();
     driverState().currentDriver = nullptr;
     driverState().currentSlot = -1;
     libraryState().lzh = {};
@@ -213,6 +217,7 @@ TEST_F(SettingsDialogs, ConvertAllFileIsAskedAboutOnlyInTheJapaneseInterface) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.japanese << " " << c.answer);
     driverState().japaneseInterface = c.japanese;
+    if (c.japanese) InstallJapaneseTexts();
     Recreate();
     UseUnlha();
     settings().makeNtSfx = 0;
@@ -231,8 +236,9 @@ TEST_F(SettingsDialogs, ConvertAllFileIsAskedAboutOnlyInTheJapaneseInterface) {
     EXPECT_TRUE(Open(kSlotLzh, s));
     ASSERT_TRUE(catcher);
     // Only the question counts: the settings dialog is activated again when it closes.
-    const size_t questions = std::count_if(catcher->boxes.begin(), catcher->boxes.end(),
-                                           [](const auto& b) { return b.caption == L"\u78ba\u8a8d"; });
+    const size_t questions = std::count_if(catcher->boxes.begin(), catcher->boxes.end(), [](const auto& b) {
+      return b.caption == L"\u78ba\u8a8d" && b.text == japaneseTextSet().convertAllWarning;
+    });
     EXPECT_EQ(questions, c.boxes);
     EXPECT_EQ(settings().changeAllFile, c.stored);
   }
@@ -494,6 +500,62 @@ TEST_F(SettingsDialogs, OptionSettingWithItsSubDialogs) {
   EXPECT_EQ(RunScript(c, [&] { return OpenOptionSettings(nullptr); }), 0);
   EXPECT_EQ(settings().quick, 0);
   EXPECT_EQ(ReadSettingString(kSectionSettings, L"LHAOption", L"", 100), L"-jp1");
+}
+
+// With the Japanese set installed, the questions, errors and titles of these
+// parts show its texts, not the English ones.
+TEST_F(SettingsDialogs, JapaneseTextsReachTheUser) {
+  InstallJapaneseTexts();
+  driverState().japaneseInterface = true;
+  Recreate();
+  UseUnlha();
+  driverState().currentDriver = &active(kSlotLzh);
+  driverState().currentSlot = kSlotLzh;
+  const InterfaceTexts& ja = japaneseTextSet();
+  const ProgramEntry missing{L"C:\\no such folder\\editor.exe", kLaunchQuoted};
+  const struct {
+    const char* what;
+    std::function<void()> show;
+    std::wstring text;
+    const wchar_t* caption;
+  } boxes[] = {
+      {"danger", [] { MayOpenMember(nullptr, L"a        b.txt", false); },
+       FormatText(ja.dangerMemberQuestion, L"a        b.txt"), ja.dangerFileWarning},
+      {"executable", [] { MayOpenMember(nullptr, L"tool.bat", false); },
+       FormatText(ja.executableMemberQuestion, L"tool.bat"), ja.executableFileWarning},
+      {"cannot execute",
+       [&] {
+         LaunchRequest r;
+         r.memberPath = L"a.txt";
+         r.extractedPath = L"C:\\no such folder\\a.txt";
+         r.chosen = &missing;
+         StartExtractedMember(r);
+       },
+       ja.cannotExecute, ja.errorCaption},
+  };
+  for (const auto& c : boxes) {
+    SCOPED_TRACE(c.what);
+    ovtest::MessageBoxCatcher catcher;
+    c.show();
+    ASSERT_EQ(catcher.boxes.size(), 1u);
+    EXPECT_EQ(catcher.boxes[0].text, c.text);
+    EXPECT_EQ(catcher.boxes[0].caption, c.caption);
+  }
+  const struct {
+    int slot;  // -1: the option setting
+    std::wstring title;
+  } titles[] = {{kSlotBga, ja.setBgaFile}, {-1, FormatText(ja.setOptionTitle, L"unlha32.dll")}};
+  for (const auto& c : titles) {
+    SCOPED_TRACE(c.slot);
+    std::wstring title;
+    Script s;
+    s.steps = {[&](HWND d) {
+      title = ovtest::WindowText(d);
+      Cancel(d);
+    }};
+    RunScript(s, [&] { return c.slot < 0 ? OpenOptionSettings(nullptr) : INT_PTR{OpenFormatSettings(nullptr, c.slot)}; });
+    EXPECT_EQ(title, c.title);
+  }
 }
 
 // English pictures run in the default dialog font, Japanese ones where the
