@@ -5,6 +5,7 @@
 #include "frontend/drivers/driver_table.h"
 #include "frontend/ops/add_dialogs.h"
 #include "frontend/ops/extract_workflow.h"
+#include "frontend/ops/settings_dialogs.h"
 #include "frontend/ops/simple_dialog.h"
 #include "frontend/shell/dialog_templates.h"
 #include "frontend/shell/interface_texts.h"
@@ -156,8 +157,8 @@ void FormatCommand(HWND dialog, FormatDialog& f, int id) {
       break;
     case IDCANCEL: EndDialog(dialog, IDCANCEL); break;
     case kSettingsId:
-      if (d && d->settingsDialog && d->settingsDialogName)
-        DialogBoxParamW(GetModuleHandleW(nullptr), d->settingsDialogName, dialog, d->settingsDialog, 0);
+      // For the archive about to be made: on this run's values alone.
+      if (f.s) RunFormatSettingsOnSnapshot(dialog, CheckedFormat(dialog), *f.s);
       break;
     case kOptionId:
       if (d) ChooseAddingMode(dialog, *Twin(d), f.s, f.c);

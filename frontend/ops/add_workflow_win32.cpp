@@ -245,8 +245,6 @@ void LayOutSaveBoxes(HWND frame, HWND child) {
   RECT client;
   GetClientRect(frame, &client);
   SetWindowPos(child, HWND_BOTTOM, 0, 0, client.right, client.bottom, SWP_NOACTIVATE);
-  // The child's filling static goes under its boxes.
-  SetWindowPos(GetDlgItem(child, 1119), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   HWND name = GetDlgItem(frame, cmb13) ? GetDlgItem(frame, cmb13) : GetDlgItem(frame, edt1);
   MoveOnto(child, GetDlgItem(child, kSaveNameBox), name);
   MoveOnto(child, GetDlgItem(child, 1152), GetDlgItem(frame, stc3));

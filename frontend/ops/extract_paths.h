@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/ops/member_path_flags.h"
+
 namespace orvel {
 
 // MakeArcNameDir bits.
@@ -23,9 +25,7 @@ inline constexpr int32_t kDotDotInvalid = 0x04;
 // character); false when it is invalid. A drive or UNC prefix is kept.
 bool NormalizeTargetDirectory(const std::wstring& dir, int32_t invalidPathCheck, std::wstring* out);
 
-// MemberList path flags.
-inline constexpr int32_t kPathInvalid = 0x01;
-inline constexpr int32_t kPathAbsolute = 0x02;
+// MemberList path flags (kPathInvalid, kPathAbsolute).
 int32_t MemberPathFlags(const std::wstring& memberPath, int32_t invalidPathCheck);
 // The members do not all lie below one top-level directory.
 bool MultipleTopLevels(const std::vector<std::wstring>& memberPaths);

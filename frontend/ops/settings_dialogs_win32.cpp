@@ -6,6 +6,7 @@
 #include "frontend/drivers/driver_table.h"
 #include "frontend/drivers/library_binding.h"
 #include "frontend/ops/settings_dialog_ids.h"
+#include "frontend/shell/dialog_templates.h"
 #include "frontend/shell/interface_texts.h"
 #include "frontend/shell/settings.h"
 
@@ -502,7 +503,11 @@ std::wstring SettingsTemplateName(const wchar_t* base) { return std::wstring(bas
 
 INT_PTR RunSettingsDialog(HWND owner, const wchar_t* templateName, DLGPROC proc, LPARAM param) {
   const HWND previous = dialogState().current;
-  const INT_PTR r = DialogBoxParamW(GetModuleHandleW(nullptr), templateName, owner, proc, param);
+  const HMODULE module = GetModuleHandleW(nullptr);
+  const TemplateCopy copy = LoadDialogTemplate(module, templateName, false);  // with the dialog font
+  const INT_PTR r =
+      copy.empty() ? -1
+                   : DialogBoxIndirectParamW(module, reinterpret_cast<const DLGTEMPLATE*>(copy.data()), owner, proc, param);
   dialogState().current = previous;
   return r;
 }

@@ -197,6 +197,8 @@ extern "C" __attribute__((force_align_arg_pointer)) UINT_PTR CALLBACK OpenNameHo
     case WM_NOTIFY: {
       auto* note = reinterpret_cast<const OFNOTIFYW*>(lParam);
       if (note->hdr.code == CDN_INITDONE) {
+        // The template's filling static (it places the frame's controls) goes under the own boxes.
+        SetWindowPos(GetDlgItem(child, stc32), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         MoveOver(child, GetDlgItem(child, kOwnNameBox), NameControl(frame));
         SendMessageW(frame, CDM_HIDECONTROL, SystemNameControl(), 0);
         if (HWND own = NameControl(frame)) ShowWindow(own, SW_HIDE);

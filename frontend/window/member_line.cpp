@@ -862,7 +862,7 @@ bool IsInvalidMemberPath(TextView path, int32_t check) {
   return false;
 }
 
-uint32_t MemberPathFlags(TextView path, int32_t invalidPathCheck) {
+int32_t MemberPathFlags(TextView path, int32_t invalidPathCheck) {
   if (invalidPathCheck == 0) return 0;
   if (IsInvalidMemberPath(path, invalidPathCheck)) return kPathInvalid;
   return IsAbsoluteMemberPath(path) ? kPathAbsolute : 0;

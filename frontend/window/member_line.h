@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/ops/member_path_flags.h"
+
 namespace orvel {
 
 using Text = std::u16string;
@@ -153,9 +155,7 @@ TextView FolderOf(TextView name);
 // (invalidPathCheck bits as the extract target check uses them).
 bool IsInvalidMemberPath(TextView path, int32_t invalidPathCheck);
 bool IsAbsoluteMemberPath(TextView path);
-inline constexpr uint32_t kPathInvalid = 1;
-inline constexpr uint32_t kPathAbsolute = 2;
-uint32_t MemberPathFlags(TextView path, int32_t invalidPathCheck);
+int32_t MemberPathFlags(TextView path, int32_t invalidPathCheck);
 
 // The first path component of a member path (drive, UNC prefix or leading
 // separator skipped), with its separator when it has one.

@@ -1,10 +1,9 @@
 // Helpers for the tests of Orvel's dialogs: answering a dialog of this
-// thread from inside its modal loop, pictures drawn from a window, the
-// clipboard text, and the lines of a control.
+// thread from inside its modal loop, the clipboard text, and the lines of a
+// control.
 #pragma once
 #include <windows.h>
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,16 +13,6 @@ namespace ovtest {
 // Runs `inspect` once the first visible dialog of this thread is open, then
 // ends it with IDOK. Call before the code that shows the dialog.
 void AnswerNextDialog(std::function<void(HWND)> inspect);
-
-struct WindowPicture {
-  int width = 0, height = 0;
-  std::vector<uint32_t> pixels;  // 0x00RRGGBB, top row first
-  POINT clientOrigin{};           // the client area's place in the picture
-  uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-// Draws the window into a bitmap and keeps it as a BMP file in PictureDir(); the pixels come back
-// for tests that check what was drawn.
-WindowPicture KeepWindowPixels(HWND window, const std::wstring& fileName);
 
 std::wstring ClipboardText();
 // Presses the dialog's button and reads the clipboard text it put there;

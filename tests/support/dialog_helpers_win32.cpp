@@ -1,7 +1,5 @@
 #include "support/dialog_helpers.h"
 
-#include <cstdio>
-
 #include "support/gui.h"
 
 namespace ovtest {
@@ -34,79 +32,6 @@ void AnswerNextDialog(std::function<void(HWND)> inspect) {
   delete g_inspect;
   g_inspect = new std::function<void(HWND)>(std::move(inspect));
   g_timer = SetTimer(nullptr, 0, 30, PollForDialog);
-}
-
-// One window drawn by itself (WM_PRINT) into a bitmap of its size, copied
-// into `into` at (x, y).
-void PrintInto(HWND window, HDC into, int x, int y, int cx, int cy, UINT what) {
-  HDC mem = CreateCompatibleDC(into);
-  HBITMAP bmp = CreateCompatibleBitmap(into, cx, cy);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  RECT all{0, 0, cx, cy};
-  FillRect(mem, &all, GetSysColorBrush(COLOR_3DFACE));
-  SendMessageW(window, what & PRF_NONCLIENT ? WM_PRINTCLIENT : WM_PRINT, reinterpret_cast<WPARAM>(mem), what);
-  BitBlt(into, x, y, cx, cy, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-}
-
-// The client area and every child drawn by the windows themselves, under a
-// caption bar drawn by the system for the window.
-WindowPicture KeepWindowPixels(HWND window, const std::wstring& fileName) {
-  WindowPicture p;
-  RECT client;
-  GetClientRect(window, &client);
-  const int caption = GetSystemMetrics(SM_CYCAPTION);
-  p.width = client.right;
-  p.height = client.bottom + caption;
-  p.clientOrigin = POINT{0, caption};
-  if (p.width <= 0 || client.bottom <= 0) return p;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = p.width;
-  bi.bmiHeader.biHeight = -p.height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  RECT bar{0, 0, p.width, caption};
-  DrawCaption(window, mem, &bar, DC_ACTIVE | DC_TEXT | DC_GRADIENT);
-  PrintInto(window, mem, 0, caption, client.right, client.bottom, PRF_CLIENT | PRF_ERASEBKGND);
-  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
-    if (!IsWindowVisible(child)) continue;
-    RECT r;
-    GetWindowRect(child, &r);
-    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
-    PrintInto(child, mem, r.left, caption + r.top, r.right - r.left, r.bottom - r.top,
-              PRF_CLIENT | PRF_NONCLIENT | PRF_ERASEBKGND);
-  }
-  GdiFlush();
-  const auto* px = static_cast<const uint32_t*>(bits);
-  p.pixels.assign(px, px + static_cast<size_t>(p.width) * p.height);
-  for (uint32_t& v : p.pixels) v &= 0xFFFFFF;
-  // Opaque in the file: viewers take a zero alpha for transparent.
-  auto* out = static_cast<uint32_t*>(bits);
-  for (size_t i = 0; i < p.pixels.size(); ++i) out[i] = p.pixels[i] | 0xFF000000u;
-  BITMAPFILEHEADER fh{};
-  const DWORD imageBytes = static_cast<DWORD>(p.pixels.size() * 4);
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-  fh.bfSize = fh.bfOffBits + imageBytes;
-  if (FILE* f = _wfopen((PictureDir() + L"\\" + fileName).c_str(), L"wb")) {
-    fwrite(&fh, sizeof fh, 1, f);
-    fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
-    fwrite(bits, imageBytes, 1, f);
-    fclose(f);
-  }
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return p;
 }
 
 std::wstring ClipboardText() {

@@ -43,6 +43,19 @@ bool SaveWindowPicture(HWND w, const std::wstring& file);
 // PictureDir() + "\\" + name + ".bmp", drawn by SaveWindowPicture.
 bool KeepWindowPicture(HWND w, const std::wstring& name);
 
+// A kept picture's pixels (COLORREF, top row first) for tests that check what was drawn.
+struct WindowPixels {
+  int width = 0, height = 0;
+  POINT clientOrigin{};  // the client area's place in the picture
+  std::vector<COLORREF> pixels;
+  COLORREF at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+  int Count(const RECT& r, COLORREF c) const;
+};
+// As KeepWindowPicture, with the pixels; empty when nothing was drawn.
+WindowPixels KeepWindowPixels(HWND w, const std::wstring& name);
+// The client area alone with its children, drawn the same way (clientOrigin 0, 0).
+WindowPixels KeepClientPixels(HWND w, const std::wstring& name);
+
 }  // namespace ovtest
 
 namespace ovtest {

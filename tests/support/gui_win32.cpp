@@ -1,7 +1,9 @@
 #include "support/gui.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace ovtest {
@@ -222,35 +224,82 @@ void DrawClientTree(HWND w, HDC canvas, int x, int y, const RECT& clip) {
 
 }  // namespace
 
-bool SaveWindowPicture(HWND w, const std::wstring& file) {
+namespace {
+
+// w drawn into a canvas of its own: with its frame and caption, or its client
+// area alone; null when there is nothing to draw.
+std::unique_ptr<Canvas> DrawWindow(HWND w, bool clientOnly, POINT* clientOrigin) {
   RECT window{};
-  if (!IsWindow(w) || !GetWindowRect(w, &window)) return false;
-  const int cx = window.right - window.left, cy = window.bottom - window.top;
-  if (cx <= 0 || cy <= 0) return false;
-  Canvas canvas(cx, cy);
-  if (!canvas.bmp) return false;
+  if (!IsWindow(w) || !GetWindowRect(w, &window)) return nullptr;
   POINT client{0, 0};
   ClientToScreen(w, &client);
   RECT clientRect{};
   GetClientRect(w, &clientRect);
+  if (clientOnly) window = {client.x, client.y, client.x + clientRect.right, client.y + clientRect.bottom};
+  const int cx = window.right - window.left, cy = window.bottom - window.top;
+  if (cx <= 0 || cy <= 0) return nullptr;
+  auto canvas = std::make_unique<Canvas>(cx, cy);
+  if (!canvas->bmp) return nullptr;
   OffsetRect(&clientRect, client.x, client.y);
-  // The system's own drawing of the frame where it gives one; a marker pixel
-  // in the frame tells whether it did.
-  const COLORREF marker = RGB(255, 0, 255);
   RECT all{0, 0, cx, cy};
-  HBRUSH fill = CreateSolidBrush(marker);
-  FillRect(canvas.dc, &all, fill);
-  DeleteObject(fill);
-  Ask(w, WM_PRINT, reinterpret_cast<WPARAM>(canvas.dc), PRF_NONCLIENT);
+  if (clientOnly) {
+    FillRect(canvas->dc, &all, GetSysColorBrush(COLOR_BTNFACE));
+  } else {
+    // The system's own drawing of the frame where it gives one; a marker pixel
+    // in the frame tells whether it did.
+    const COLORREF marker = RGB(255, 0, 255);
+    HBRUSH fill = CreateSolidBrush(marker);
+    FillRect(canvas->dc, &all, fill);
+    DeleteObject(fill);
+    Ask(w, WM_PRINT, reinterpret_cast<WPARAM>(canvas->dc), PRF_NONCLIENT);
+    GdiFlush();
+    const bool framed =
+        client.y > window.top && GetPixel(canvas->dc, cx / 2, (client.y - window.top) / 2) != marker;
+    if (!framed) DrawFrame(w, canvas->dc, window, clientRect);
+  }
+  *clientOrigin = POINT{client.x - window.left, client.y - window.top};
+  DrawClientTree(w, canvas->dc, clientOrigin->x, clientOrigin->y, all);
   GdiFlush();
-  const bool framed = client.y > window.top && GetPixel(canvas.dc, cx / 2, (client.y - window.top) / 2) != marker;
-  if (!framed) DrawFrame(w, canvas.dc, window, clientRect);
-  DrawClientTree(w, canvas.dc, client.x - window.left, client.y - window.top, all);
-  return canvas.save(file);
+  return canvas;
+}
+
+WindowPixels KeepPixels(HWND w, const std::wstring& name, bool clientOnly) {
+  WindowPixels p;
+  std::unique_ptr<Canvas> canvas = DrawWindow(w, clientOnly, &p.clientOrigin);
+  if (!canvas) return p;
+  canvas->save(PictureDir() + L"\\" + name + L".bmp");
+  p.width = canvas->info.biWidth;
+  p.height = canvas->info.biHeight;
+  const size_t stride = (static_cast<size_t>(p.width) * 3 + 3) & ~size_t{3};
+  const auto* bits = static_cast<const BYTE*>(canvas->bits);
+  p.pixels.reserve(static_cast<size_t>(p.width) * p.height);
+  for (int y = 0; y < p.height; ++y) {
+    const BYTE* row = bits + stride * static_cast<size_t>(p.height - 1 - y);  // bottom-up rows
+    for (int x = 0; x < p.width; ++x) p.pixels.push_back(RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]));
+  }
+  return p;
+}
+
+}  // namespace
+
+bool SaveWindowPicture(HWND w, const std::wstring& file) {
+  POINT origin{};
+  std::unique_ptr<Canvas> canvas = DrawWindow(w, false, &origin);
+  return canvas && canvas->save(file);
 }
 
 bool KeepWindowPicture(HWND w, const std::wstring& name) {
   return SaveWindowPicture(w, PictureDir() + L"\\" + name + L".bmp");
+}
+
+WindowPixels KeepWindowPixels(HWND w, const std::wstring& name) { return KeepPixels(w, name, false); }
+WindowPixels KeepClientPixels(HWND w, const std::wstring& name) { return KeepPixels(w, name, true); }
+
+int WindowPixels::Count(const RECT& r, COLORREF c) const {
+  int n = 0;
+  for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, height); ++y)
+    for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, width); ++x) n += at(x, y) == c;
+  return n;
 }
 
 }  // namespace ovtest

@@ -8,6 +8,8 @@
 #include "frontend/drivers/driver_fixture.h"
 #include "frontend/ops/add_dialogs.h"
 #include "frontend/ops/member_check.h"
+#include "frontend/ops/settings_dialog_ids.h"
+#include "frontend/ops/settings_dialogs.h"
 #include "frontend/shell/interface_texts.h"
 #include "support/engine_dll.h"
 #include "support/gui.h"
@@ -21,6 +23,7 @@ class AddDialogs : public ovtest::DriverLayerTest {
  protected:
   void SetUp() override {
     DriverLayerTest::SetUp();
+    RegisterFormatDialogs();
     ASSERT_NE(ProbeDrivers(kAllSlots), 0);
   }
 };
@@ -54,6 +57,43 @@ TEST_F(AddDialogs, NewArchiveFormatOffersWhatCanBeCreated) {
 
   catcher.pick = [](HWND, const MessageBoxCatcher::Box&, void*) { return static_cast<int>(IDCANCEL); };
   EXPECT_EQ(ChooseNewArchiveFormat(nullptr, kSlotLzh, true, &snap, &choices), -1);
+}
+
+LOGFONTW FontOf(HWND w) {
+  LOGFONTW lf{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+  return lf;
+}
+
+// "&Setting of Arc." opens the chosen format's dialog in the same dialog font
+// as the dialog it comes from, on this run's values alone.
+TEST_F(AddDialogs, NewArchiveFormatSettingsInTheDialogFont) {
+  MessageBoxCatcher catcher;
+  struct Seen {
+    LOGFONTW outer, inner;
+  } seen{};
+  catcher.context = &seen;
+  catcher.pick = [](HWND d, const MessageBoxCatcher::Box& b, void* c) {
+    auto* s = static_cast<Seen*>(c);
+    if (b.caption == L"Create new archive") {
+      s->outer = FontOf(d);
+      SendMessageW(d, WM_COMMAND, 111, 0);  // the settings dialog is answered inside
+      return static_cast<int>(IDCANCEL);
+    }
+    s->inner = FontOf(d);
+    CheckDlgButton(d, IDC_LZH_CAPITAL, BST_CHECKED);
+    ovtest::KeepDialogPicture(d, L"create_new_archive_settings_E");
+    return static_cast<int>(IDOK);
+  };
+  OperationSnapshot snap{};
+  AddChoices choices;
+  EXPECT_EQ(ChooseNewArchiveFormat(nullptr, kSlotLzh, false, &snap, &choices), -1);
+  ASSERT_EQ(catcher.boxes.size(), 2u);
+  EXPECT_EQ(catcher.boxes[1].caption, L"Setting of LZH archives");
+  EXPECT_STREQ(seen.inner.lfFaceName, seen.outer.lfFaceName);
+  EXPECT_EQ(seen.inner.lfHeight, seen.outer.lfHeight);
+  EXPECT_TRUE(snap.changeCapital);
+  EXPECT_EQ(settings().changeCapital, 0);  // the stored value stays
 }
 
 TEST_F(AddDialogs, AddingWithoutAnOpenArchiveStartsANewOne) {

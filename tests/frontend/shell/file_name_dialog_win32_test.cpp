@@ -19,7 +19,10 @@ namespace {
 struct DialogRun {
   std::vector<std::wstring> items;
   std::wstring typed;
+  const wchar_t* picture = nullptr;  // kept, then the dialog is cancelled
   bool acted = false;
+  RECT box{}, label{}, systemBox{};   // where the own box and label lie, and what is over the box
+  bool boxShown = false, labelShown = false;
 };
 DialogRun* g_run = nullptr;
 
@@ -47,6 +50,21 @@ void CALLBACK Act(HWND, UINT, UINT_PTR timer, DWORD) {
   if (!box || g_run->acted) return;
   g_run->acted = true;
   KillTimer(nullptr, timer);
+  if (g_run->picture) {
+    HWND child = GetParent(box);
+    HWND label = GetDlgItem(child, 1152);
+    GetWindowRect(box, &g_run->box);
+    GetWindowRect(label, &g_run->label);
+    POINT middle{(g_run->box.left + g_run->box.right) / 2, (g_run->box.top + g_run->box.bottom) / 2};
+    ScreenToClient(child, &middle);
+    // The control the child shows at the middle of the box: the box itself, not the filling static.
+    HWND top = ChildWindowFromPointEx(child, middle, CWP_SKIPINVISIBLE);
+    g_run->boxShown = top == box && IsWindowVisible(box);
+    g_run->labelShown = IsWindowVisible(label) != FALSE;
+    ovtest::KeepWindowPicture(dialog, g_run->picture);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    return;
+  }
   LRESULT n = SendMessageW(box, CB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < n; ++i) {
     wchar_t text[512] = L"";
@@ -80,5 +98,32 @@ TEST(FileNameDialog, OwnBoxOffersRecentNamesAndTakesTheTypedName) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(std::wstring(file), run.typed);
 }
+
+// The open dialog's own name box and label lie where the system's were and
+// are not covered by the template's filling static.
+void ExpectOwnBoxShown(bool japanese, const wchar_t* picture) {
+  orvel::platformInfo() = orvel::ClassifyPlatform({2, 6, 1}, true);
+  if (japanese) orvel::InstallJapaneseTexts();
+  else orvel::InstallEnglishTexts();
+  orvel::ResetSettings(orvel::settings());
+  orvel::PrepareDialogFont();
+  const std::wstring recent[] = {L"C:\\Work\\a.lzh", L""};
+  DialogRun run;
+  run.picture = picture;
+  g_run = &run;
+  SetTimer(nullptr, 0, 50, Act);
+  wchar_t file[1024] = L"";
+  orvel::RunOpenArchiveDialog(nullptr, file, 1024, L"All files (*.*)\0*.*\0", L"Open archives", {recent, 2});
+  g_run = nullptr;
+  orvel::InstallEnglishTexts();
+  ASSERT_TRUE(run.acted);
+  EXPECT_TRUE(run.boxShown);
+  EXPECT_TRUE(run.labelShown);
+  EXPECT_GT(run.box.right - run.box.left, 100);
+  EXPECT_LT(run.label.right, run.box.left + 2);  // the label before the box, not over it
+}
+
+TEST(FileNameDialog, OpenDialogShowsTheOwnNameBox) { ExpectOwnBoxShown(false, L"open_archive_E"); }
+TEST(FileNameDialog, OpenDialogShowsTheOwnNameBoxJapanese) { ExpectOwnBoxShown(true, L"open_archive_J"); }
 
 }  // namespace

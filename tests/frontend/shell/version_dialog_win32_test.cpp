@@ -127,11 +127,11 @@ TEST_F(VersionDialogTest, PicturesOfBothFormsInEnglishAndJapanese) {
   for (bool picture : {false, true}) {
     for (bool japanese : {false, true}) {
       const std::wstring name = std::wstring(L"version_dialog_") + (picture ? L"picture" : L"icon") +
-                                (japanese ? L"_J.bmp" : L"_E.bmp");
+                                (japanese ? L"_J" : L"_E");
       SCOPED_TRACE(ovtest::Utf8(name));
       orvel::settings().languageMode = japanese ? 1 : 2;
       orvel::picturePlugin().present = picture;
-      ovtest::WindowPicture shot;
+      ovtest::WindowPixels shot;
       RECT header{}, window{};
       ovtest::AnswerNextDialog([&](HWND dialog) {
         EXPECT_EQ(ovtest::WindowText(dialog), L"About Orveling");
@@ -161,10 +161,10 @@ TEST_F(VersionDialogTest, PicturesOfBothFormsInEnglishAndJapanese) {
       EXPECT_EQ(h, 48);
       EXPECT_GE(header.left, x + w - 32);
       const int ox = shot.clientOrigin.x + x, oy = shot.clientOrigin.y + y;
-      EXPECT_EQ(shot.at(ox + 16, oy + 12), 0xFF0000u);
-      EXPECT_EQ(shot.at(ox + 48, oy + 12), 0x00FF00u);
-      EXPECT_EQ(shot.at(ox + 16, oy + 36), 0x0000FFu);
-      EXPECT_EQ(shot.at(ox + 48, oy + 36), 0xFFFF00u);
+      EXPECT_EQ(shot.at(ox + 16, oy + 12), RGB(255, 0, 0));
+      EXPECT_EQ(shot.at(ox + 48, oy + 12), RGB(0, 255, 0));
+      EXPECT_EQ(shot.at(ox + 16, oy + 36), RGB(0, 0, 255));
+      EXPECT_EQ(shot.at(ox + 48, oy + 36), RGB(255, 255, 0));
     }
   }
 }
@@ -203,7 +203,7 @@ TEST_F(VersionDialogTest, FailureFormReportsTheMissingLibrariesAndCopiesTheRepor
               std::wstring::npos);
     EXPECT_EQ(ValueOf(dialog, L"ovlzh32.dll"), L": denied.");  // its ignore setting is on
     copied = ovtest::CopiedByButton(dialog, orvel::kVerCopyButton);
-    ovtest::KeepWindowPixels(dialog, L"version_dialog_failure_E.bmp");
+    ovtest::KeepWindowPicture(dialog, L"version_dialog_failure_E");
   });
   EXPECT_EQ(orvel::ShowStartupFailureDialog(), 1);
   std::wstring report;

@@ -12,7 +12,6 @@
 #include "frontend/window/list_window.h"
 #include "frontend/window/toolbar.h"
 #include "support/gui.h"
-#include "frontend/window/window_picture.h"
 
 namespace orvel {
 namespace {
@@ -93,7 +92,7 @@ TEST_P(ListWindow, PaintsColumnsColoursAndTheFilteredPath) {
   int pathLeft = w[0] + w[1] + w[2] + w[3] + w[4];
   RECT clientRc;
   GetClientRect(box, &clientRc);
-  Picture p = DrawPicture(box, GetParam() ? L"list_window_common_header" : L"list_window_own_header");
+  ovtest::WindowPixels p = ovtest::KeepClientPixels(box, GetParam() ? L"list_window_common_header" : L"list_window_own_header");
   auto rowRect = [&](int i, int left, int right) { return RECT{left, i * row, right, (i + 1) * row}; };
   const COLORREF blue = 0xFF0000;
   // The filter paints the folder part blue; a line without a folder has no blue.
@@ -108,7 +107,7 @@ TEST_P(ListWindow, PaintsColumnsColoursAndTheFilteredPath) {
 
   // Without the focus the selection is a hollow frame.
   SetFocus(parent_);
-  Picture hollow = DrawPicture(box, GetParam() ? L"list_window_common_unfocused" : L"list_window_own_unfocused");
+  ovtest::WindowPixels hollow = ovtest::KeepClientPixels(box, GetParam() ? L"list_window_common_unfocused" : L"list_window_own_unfocused");
   EXPECT_EQ(hollow.at(pathLeft - 3, 2 * row + row / 2), GetSysColor(COLOR_WINDOW));
   EXPECT_EQ(hollow.at(pathLeft - 3, 2 * row), GetSysColor(COLOR_HIGHLIGHT));
 }
@@ -170,7 +169,7 @@ TEST_P(ListWindow, CommonHeaderShowsTheSortState) {
   wide.mask = HDI_WIDTH;
   wide.cxy = 120;  // room for the title and its arrow in the picture
   SendMessageW(header, HDM_SETITEMW, 1, reinterpret_cast<LPARAM>(&wide));
-  DrawPicture(header, GetParam() ? L"list_header_common_sorted" : L"list_header_own");
+  ovtest::KeepClientPixels(header, GetParam() ? L"list_header_common_sorted" : L"list_header_own");
 }
 
 

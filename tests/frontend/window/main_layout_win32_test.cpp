@@ -8,7 +8,7 @@
 #include "frontend/window/main_layout.h"
 #include "frontend/window/select_all_strip.h"
 #include "frontend/window/toolbar.h"
-#include "frontend/window/window_picture.h"
+#include "support/gui.h"
 
 namespace orvel {
 namespace {
@@ -77,7 +77,7 @@ TEST(MainLayoutWindows, ListStartsBelowTheToolbarAndReachesTheStatusBar) {
   ShowListLines(c.list, lines);
   ShowStatusTotals(status, L"4 files", L"file size  49,380 (20,152) bytes");
   UpdateWindow(main);
-  DrawPictureWithChildren(main, L"main_window_layout");
+  ovtest::KeepClientPixels(main, L"main_window_layout");
   DestroyWindow(main);
   FreeLibrary(resources);
 }

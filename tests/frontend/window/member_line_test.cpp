@@ -386,7 +386,7 @@ TEST(FolderFilter, SetsAndTogglesTheFolder) {
 TEST(MemberPaths, FlagsAndTopLevel) {
   struct Case {
     const char16_t* path;
-    uint32_t flags;
+    int32_t flags;
   } cases[] = {
       {u"a\\b.txt", 0},          {u"\\root.txt", orvel::kPathAbsolute},
       {u"/root.txt", orvel::kPathAbsolute}, {u"..\\up.txt", orvel::kPathInvalid},
@@ -397,7 +397,7 @@ TEST(MemberPaths, FlagsAndTopLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Narrow(c.path));
     EXPECT_EQ(orvel::MemberPathFlags(c.path, 1), c.flags);
-    EXPECT_EQ(orvel::MemberPathFlags(c.path, 0), 0u);
+    EXPECT_EQ(orvel::MemberPathFlags(c.path, 0), 0);
   }
   EXPECT_EQ(orvel::MemberPathFlags(u"a\\..\\b", 4), orvel::kPathInvalid);
 

@@ -49,58 +49,6 @@ std::wstring StatusText(int part) {
   return text;
 }
 
-// Draws the client area of a window and of its visible children into dc, each
-// by its own painting (WM_PRINTCLIENT, or WM_PAINT with the DC for the
-// common controls), bottom child first.
-void PaintTree(HWND root, HWND w, HDC dc) {
-  if (!IsWindowVisible(w)) return;
-  RECT client;
-  GetClientRect(w, &client);
-  MapWindowPoints(w, root, reinterpret_cast<POINT*>(&client), 2);
-  int saved = SaveDC(dc);
-  SetViewportOrgEx(dc, client.left, client.top, nullptr);
-  HRGN clip = CreateRectRgn(client.left, client.top, client.right, client.bottom);
-  SelectClipRgn(dc, clip);
-  DeleteObject(clip);
-  RECT local{0, 0, client.right - client.left, client.bottom - client.top};
-  HBRUSH background = reinterpret_cast<HBRUSH>(GetClassLongPtrW(w, GCLP_HBRBACKGROUND));
-  FillRect(dc, &local, background ? background : GetSysColorBrush(COLOR_BTNFACE));
-  std::wstring cls = ovtest::WindowClass(w);
-  bool commonControl = cls == L"msctls_statusbar32" || cls == L"SysHeader32" || cls == L"msctls_progress32";
-  SendMessageW(w, commonControl ? WM_PAINT : WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
-  RestoreDC(dc, saved);
-  for (HWND c = GetWindow(GetWindow(w, GW_CHILD), GW_HWNDLAST); c; c = GetWindow(c, GW_HWNDPREV)) PaintTree(root, c, dc);
-}
-
-// Keeps a picture of the window's client area, drawn by the windows themselves.
-void SaveWindowPicture(HWND window, const std::wstring& name) {
-  RECT r;
-  GetClientRect(window, &r);
-  int cx = r.right, cy = r.bottom;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, cy, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  PaintTree(window, window, mem);
-  GdiFlush();
-  DWORD stride = (static_cast<DWORD>(cx) * 3 + 3) & ~3u, size = stride * static_cast<DWORD>(cy);
-  BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader + size), 0, 0,
-                      static_cast<DWORD>(sizeof fh + sizeof bi.bmiHeader)};
-  if (FILE* f = _wfopen((ovtest::PictureDir() + L"\\" + name).c_str(), L"wb")) {
-    fwrite(&fh, sizeof fh, 1, f);
-    fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
-    fwrite(bits, 1, size, f);
-    fclose(f);
-  }
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-}
-
 class MemberListTest : public ovtest::DriverLayerTest {
  protected:
   void SetUp() override {
@@ -204,7 +152,7 @@ TEST_F(MemberListTest, ListsAnArchiveThroughTheLibrary) {
   EXPECT_EQ(StatusText(1), L"4 files");
   EXPECT_EQ(StatusText(0).substr(0, 17), L"file size  1,008 ");
   RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  SaveWindowPicture(main_, L"orvel-main-list-english.bmp");
+  ovtest::KeepWindowPicture(main_, L"orvel-main-list-english");
 
   // Selection totals.
   HWND box = orvel::ListBox();
@@ -233,7 +181,7 @@ TEST_F(MemberListTest, ListsAnArchiveThroughTheLibrary) {
   ASSERT_TRUE(orvel::OpenArchiveList(arc.c_str(), orvel::kOpenInteractive));
   EXPECT_EQ(StatusText(1), L"4 \u30d5\u30a1\u30a4\u30eb");
   RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  SaveWindowPicture(main_, L"orvel-main-list-japanese.bmp");
+  ovtest::KeepWindowPicture(main_, L"orvel-main-list-japanese");
 }
 
 TEST_F(MemberListTest, PathHeaderTogglesTheFolderFilter) {

@@ -18,7 +18,6 @@
 #include "frontend/window/toolbar_buttons.h"
 #include "frontend/window/toolbar_tips.h"
 #include "support/gui.h"
-#include "frontend/window/window_picture.h"
 
 namespace orvel {
 namespace {
@@ -129,7 +128,7 @@ TEST_F(OwnControls, StatusBarKeepsPartsTextsAndReportsItsGrip) {
   EXPECT_EQ(g_seen[0].message, static_cast<UINT>(WM_NCLBUTTONDOWN));
   EXPECT_EQ(g_seen[0].code, static_cast<UINT>(HTBOTTOMRIGHT));
 
-  Picture normal = DrawPicture(bar, L"own_statusbar");
+  ovtest::WindowPixels normal = ovtest::KeepClientPixels(bar, L"own_statusbar");
   // A part frame is drawn in the shadow colour left of part 1's edge.
   EXPECT_EQ(normal.at(150 + 0, 1), GetSysColor(COLOR_BTNSHADOW));
 
@@ -138,7 +137,7 @@ TEST_F(OwnControls, StatusBarKeepsPartsTextsAndReportsItsGrip) {
   SendMessageW(bar, SB_SIMPLE, TRUE, 0);
   ASSERT_TRUE(SendMessageW(bar, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&part)));
   EXPECT_EQ(part.right, 600);
-  Picture simple = DrawPicture(bar, L"own_statusbar_simple");
+  ovtest::WindowPixels simple = ovtest::KeepClientPixels(bar, L"own_statusbar_simple");
   EXPECT_EQ(simple.at(150, 1), GetSysColor(COLOR_BTNFACE));
 }
 
@@ -150,7 +149,7 @@ TEST_F(OwnControls, ProgressBarFillsItsShareAndRepaintsOnlyTheChange) {
   EXPECT_EQ(SendMessageW(bar, PBM_SETPOS, 500, 0), 50);
   EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 100);
   SendMessageW(bar, PBM_SETPOS, 40, 0);
-  Picture p = DrawPicture(bar, L"own_progress_40");
+  ovtest::WindowPixels p = ovtest::KeepClientPixels(bar, L"own_progress_40");
   EXPECT_EQ(p.at(10, 7), GetSysColor(COLOR_HIGHLIGHT));
   EXPECT_EQ(p.at(79, 7), GetSysColor(COLOR_HIGHLIGHT));
   EXPECT_EQ(p.at(80, 7), GetSysColor(COLOR_BTNFACE));
@@ -213,7 +212,7 @@ TEST_F(OwnControls, HeaderReportsClicksAndDividerDrags) {
   ASSERT_TRUE(SendMessageW(header, HDM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
   EXPECT_EQ(item.cxy, 125);
   EXPECT_STREQ(text, L"Fil");  // cut to the caller's buffer
-  DrawPicture(header, L"own_header");
+  ovtest::KeepClientPixels(header, L"own_header");
 }
 
 TEST_F(OwnControls, SelectAllStripClicksAndReportsItsHotItem) {
@@ -238,7 +237,7 @@ TEST_F(OwnControls, SelectAllStripClicksAndReportsItsHotItem) {
   bool clicked = false;
   for (const Seen& s : g_seen) clicked |= s.message == WM_COMMAND && s.code == 600 && s.a == BN_CLICKED;
   EXPECT_TRUE(clicked);
-  Picture p = DrawPicture(strip, L"select_all_strip");
+  ovtest::WindowPixels p = ovtest::KeepClientPixels(strip, L"select_all_strip");
   EXPECT_EQ(p.at(7, 75), GetSysColor(COLOR_BTNFACE));
 }
 
@@ -289,7 +288,7 @@ TEST_F(OwnControls, ToolbarDrawsTheProgramsImagesAndSendsCommands) {
     EXPECT_GE(hotOpen, 1);
 
     SendMessageW(bar, WM_MOUSEMOVE, 0, At(midX, midY));
-    Picture p = DrawPicture(bar, large ? L"own_toolbar_large" : L"own_toolbar");
+    ovtest::WindowPixels p = ovtest::KeepClientPixels(bar, large ? L"own_toolbar_large" : L"own_toolbar");
     // Images are drawn: the save button's blue disk shows in its cell.
     RECT save{};
     SendMessageW(bar, TB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&save));
@@ -377,7 +376,7 @@ TEST_F(OwnControls, CommonToolbarByControlsVersion) {
     for (const Seen& s : g_seen) opened |= s.message == WM_COMMAND && s.code == 101;
     EXPECT_TRUE(opened);
     SendMessageW(bar.toolbar, TB_ENABLEBUTTON, 203, FALSE);
-    DrawPicture(bar.toolbar, (L"common_toolbar_" + std::to_wstring(c.version)).c_str());
+    ovtest::KeepClientPixels(bar.toolbar, (L"common_toolbar_" + std::to_wstring(c.version)).c_str());
     DestroyCommonToolbar(bar);
     EXPECT_EQ(bar.toolbar, nullptr);
   }

@@ -8,7 +8,6 @@
 
 #include "frontend/window/status_view.h"
 #include "frontend/window/toolbar.h"
-#include "frontend/window/window_picture.h"
 #include "support/gui.h"
 
 namespace orvel {
@@ -84,7 +83,7 @@ TEST_P(StatusView, ModesTotalsMessagesAndProgress) {
   EXPECT_EQ(progress.bottom, part.bottom - 3);
   SetStatusMode(status_, StatusMode::kProgressPosition, L"", 40);
   EXPECT_EQ(SendMessageW(status_.progress, PBM_GETPOS, 0, 0), 40);
-  DrawPicture(status_.bar, GetParam() ? L"status_common_progress" : L"status_own_progress");
+  ovtest::KeepClientPixels(status_.bar, GetParam() ? L"status_common_progress" : L"status_own_progress");
   SetStatusMode(status_, StatusMode::kProgressHidden);
   EXPECT_FALSE(IsWindowVisible(status_.progress));
 
