@@ -17,6 +17,7 @@
 #include "engine/command/settings_win32.h"
 #include "engine/command/tokenizer.h"
 #include "engine/ops/work_buffers.h"
+#include "engine/format/destination_rules.h"
 #include "engine/format/patterns.h"
 #include "engine/ops/archive_check_win32.h"
 #include "engine/ops/extract_win32.h"
@@ -29,14 +30,6 @@ namespace {
 
 const wchar_t* W(const char16_t* s) { return reinterpret_cast<const wchar_t*>(s); }
 const char16_t* U(const wchar_t* s) { return reinterpret_cast<const char16_t*>(s); }
-
-// Internal separators back to the system's; U+00FF is a letter like any other.
-u16string to_windows_path(u16view p) {
-  u16string r(p);
-  for (auto& c : r)
-    if (c == u'/') c = u'\\';
-  return r;
-}
 
 // Reads a file as bytes through the system, for response files.
 class HandleSource final : public ByteSource {
@@ -72,7 +65,7 @@ class Win32Host final : public CommandLineHost {
   // Resolved without changing the process's current directory, so that a
   // directory that does not exist yet still has its full name.
   bool current_directory_of(u16view dir, u16string& out) override {
-    u16string target = to_windows_path(dir);
+    u16string target = shown_path(dir);
     wchar_t buf[1024];
     DWORD n = GetFullPathNameW(W(target.c_str()), 1024, buf, nullptr);
     if (!n || n >= 1024) return false;
@@ -80,7 +73,7 @@ class Win32Host final : public CommandLineHost {
     return true;
   }
   std::unique_ptr<ByteSource> open_response_file(u16view name) override {
-    u16string path = to_windows_path(name);
+    u16string path = shown_path(name);
     HANDLE h = CreateFileW(W(path.c_str()), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -90,7 +83,7 @@ class Win32Host final : public CommandLineHost {
     return std::make_unique<HandleSource>(h);
   }
   bool needs_short_names(u16view path) override {
-    u16string p = to_windows_path(path);
+    u16string p = shown_path(path);
     if (p.size() < 3 || p[1] != u':') return false;
     wchar_t root[4] = {static_cast<wchar_t>(p[0]), L':', L'\\', 0};
     DWORD maxComponent = 0, flags = 0;
@@ -99,7 +92,7 @@ class Win32Host final : public CommandLineHost {
     return lstrcmpiW(fs, L"NTFS") != 0 && maxComponent < 13;
   }
   bool short_name(u16view path, u16string& out) override {
-    u16string p = to_windows_path(path);
+    u16string p = shown_path(path);
     wchar_t buf[1024];
     DWORD n = GetShortPathNameW(W(p.c_str()), buf, 1024);
     if (!n || n >= 1024) return false;
@@ -109,7 +102,7 @@ class Win32Host final : public CommandLineHost {
 };
 
 bool file_exists(u16view internalPath, DWORD* attributes = nullptr) {
-  u16string p = to_windows_path(internalPath);
+  u16string p = shown_path(internalPath);
   DWORD a = GetFileAttributesW(W(p.c_str()));
   if (attributes) *attributes = a;
   return a != INVALID_FILE_ATTRIBUTES;
@@ -120,7 +113,7 @@ bool has_wildcard(u16view s) { return s.find_first_of(u"*?") != u16view::npos; }
 // The archives a wildcard name stands for, in the system's order; directories skipped.
 std::vector<u16string> matching_archives(u16view pattern) {
   std::vector<u16string> names;
-  u16string p = to_windows_path(pattern);
+  u16string p = shown_path(pattern);
   WIN32_FIND_DATAW fd;
   UniqueFindHandle h(FindFirstFileW(W(p.c_str()), &fd));
   if (!h) return names;
@@ -330,7 +323,7 @@ uint32_t command_main(const char16_t* commandLine, bool anyCommandLetter, unsign
     archive += cs.opt.bLowerCase ? u".lzh" : u".LZH";
   if (parsed.bModifying && wildcard) {
     last_error().system = SYS_FILE_NOT_FOUND;
-    FatalError(ERR_ARCHIVE_NOT_FOUND, to_windows_path(archive), "CommandMain");
+    FatalError(ERR_ARCHIVE_NOT_FOUND, shown_path(archive), "CommandMain");
     return ERR_ARCHIVE_NOT_FOUND;
   }
   std::vector<u16string> archives;
@@ -341,19 +334,19 @@ uint32_t command_main(const char16_t* commandLine, bool anyCommandLetter, unsign
     if (!file_exists(archive, &attrs)) {
       if (u16view(u"AUMJ").find(parsed.command) == u16view::npos) {
         last_error().system = SYS_FILE_NOT_FOUND;
-        FatalError(ERR_ARCHIVE_NOT_FOUND, to_windows_path(archive), "CommandMain");
+        FatalError(ERR_ARCHIVE_NOT_FOUND, shown_path(archive), "CommandMain");
         return ERR_ARCHIVE_NOT_FOUND;
       }
     } else if (parsed.bModifying && (attrs & FILE_ATTRIBUTE_READONLY)) {
       last_error().system = SYS_ACCESS_DENIED;
-      FatalError(ERR_ARCHIVE_READ_ONLY, to_windows_path(archive), "CommandMain");
+      FatalError(ERR_ARCHIVE_READ_ONLY, shown_path(archive), "CommandMain");
       return ERR_ARCHIVE_READ_ONLY;
     }
     archives.push_back(archive);
   }
   if (archives.empty()) {
     last_error().system = SYS_FILE_NOT_FOUND;
-    FatalError(ERR_ARCHIVE_NOT_FOUND, to_windows_path(archive), "CommandMain");
+    FatalError(ERR_ARCHIVE_NOT_FOUND, shown_path(archive), "CommandMain");
     return ERR_ARCHIVE_NOT_FOUND;
   }
 
