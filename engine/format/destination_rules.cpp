@@ -43,6 +43,12 @@ size_t special_directory_prefix(u16view storedPath) {
   return 0;
 }
 
+u16view after_special_prefix(u16view storedPath, size_t var) {
+  u16view rest = storedPath.substr(var < storedPath.size() ? var : storedPath.size());
+  while (!rest.empty() && is_sep(rest.front())) rest.remove_prefix(1);
+  return rest;
+}
+
 bool has_drive_letter(u16view p) { return p.size() >= 2 && p[1] == u':' && is_letter(p[0]); }
 
 size_t share_prefix_length(u16view p) {

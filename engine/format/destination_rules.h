@@ -22,6 +22,8 @@ u16string with_slashes(u16view path);
 // Returns the variable's length (without the separator), 0 when the path
 // does not start with one.
 size_t special_directory_prefix(u16view storedPath);
+// What follows a special variable of length `var` and its separators.
+u16view after_special_prefix(u16view storedPath, size_t var);
 
 // A drive letter and its colon at the start.
 bool has_drive_letter(u16view path);

@@ -404,8 +404,7 @@ bool MemberJob::build_destination() {
     }
   } else if (size_t var = engine_settings().SpecialDirectory == 1 ? special_directory_prefix(h_.path()) : 0) {
     // A special directory stands in for the base directory.
-    u16view rest = h_.path().substr(var);
-    while (!rest.empty() && (rest.front() == u'/' || rest.front() == u'\\')) rest.remove_prefix(1);
+    u16view rest = after_special_prefix(h_.path(), var);
     path = u16string(rest);
     u16string dir;
     usable = !rest.empty() && special_directory(h_.path().substr(0, var), h_.name(), cs_.opt.wszWorkDir, dir);

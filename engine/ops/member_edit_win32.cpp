@@ -35,8 +35,7 @@ bool extraction_target(const LzhHeader& h, const SearchName* matched, u16string&
   if (!opt.bUseDirNames) {
     path = u16string(h.name());
   } else if (size_t var = engine_settings().SpecialDirectory == 1 ? special_directory_prefix(h.path()) : 0) {
-    u16view rest = h.path().substr(var);
-    while (!rest.empty() && (rest.front() == u'/' || rest.front() == u'\\')) rest.remove_prefix(1);
+    u16view rest = after_special_prefix(h.path(), var);
     u16string dir;
     if (rest.empty() || !special_directory(h.path().substr(0, var), h.name(), opt.wszWorkDir, dir)) return false;
     base = dir + u"/";
