@@ -435,6 +435,28 @@ TEST(OrvelRun, DirectAndAddingRunsOfTheCommandLineEndByThemselves) {
   EXPECT_FALSE(dir.exists(L"none"));
 }
 
+// -e archive dest\ with dialogs: the run ends with the extracting report
+// holding the library's log, and ends by itself once it is closed.
+TEST(OrvelRun, DirectExtractionWithDialogsEndsWithTheReport) {
+  RealUserHive hive;
+  ovtest::TempDir dir;
+  dir.write(L"r.lzh", ovtest::StoredLevel0Member("note.txt", 4, "note") + '\0');
+  CreateDirectoryW(dir.file(L"dest").c_str(), nullptr);
+  Program p;
+  ASSERT_TRUE(p.Start(L"-e \"" + dir.file(L"r.lzh") + L"\" \"" + dir.path() + L"\\dest\\\""));
+  HWND report = ovtest::WaitForWindow(p.pi.dwProcessId, L"Extracting report", 20000);
+  ASSERT_NE(report, nullptr);
+  ASSERT_TRUE(ovtest::WaitUntilIdle(report));
+  // Another process's edit control answers WM_GETTEXT, not GetWindowText.
+  std::vector<wchar_t> shown(8192, L'\0');
+  SendMessageW(GetDlgItem(report, 101), WM_GETTEXT, shown.size(), reinterpret_cast<LPARAM>(shown.data()));
+  const std::wstring log(shown.data());
+  EXPECT_NE(log.find(L"note.txt"), std::wstring::npos) << ovtest::Utf8(log);
+  EXPECT_EQ(dir.read(L"dest\\note.txt"), "note");
+  PostMessageW(report, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(p.Wait(), 0);
+}
+
 TEST(OrvelRun, TheRunsOwnWorkDirectoryIsGoneAfterItAndNeverStored) {
   RealUserHive hive;
   ovtest::TempDir dir;
