@@ -79,6 +79,15 @@ int main() {
   }
   double scroll = (Now() - t0) / steps;
 
+  // The same walk with the lines left unpainted: what the list box itself
+  // (its scroll bar) costs of a page scroll.
+  t0 = Now();
+  for (int top = 0; top < kLines; top += page) {
+    SendMessageW(box, LB_SETTOPINDEX, top, 0);
+    ValidateRect(box, nullptr);
+  }
+  double scrollBox = (Now() - t0) / steps;
+
   const int kResizes = 200;
   t0 = Now();
   for (int i = 0; i < kResizes; ++i) {
@@ -92,6 +101,7 @@ int main() {
   std::printf("fill page:            %.1f ms\n", fill * 1000);
   std::printf("repaint visible page: %.2f ms (mean of %d)\n", repaint * 1000, kRepaints);
   std::printf("scroll one page:      %.2f ms (mean of %d, whole page walked)\n", scroll * 1000, steps);
+  std::printf("  of which list box:  %.2f ms (lines not painted)\n", scrollBox * 1000);
   std::printf("resize and repaint:   %.2f ms (mean of %d)\n", resize * 1000, kResizes);
   DestroyWindow(top);
   return 0;

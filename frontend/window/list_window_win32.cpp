@@ -20,6 +20,7 @@ struct ListRecord {
   HFONT font = nullptr;
   int stripWidth = 14;
   int rowHeight = 16;
+  int padding = 8;  // P, the width of '8' in the list font
   ColumnFigures figures;
   ColumnWidths widths{};
   bool filterActive = false;
@@ -80,7 +81,24 @@ void Measure(HWND window, ListRecord& r) {
   SelectedObject font(dc.get(), FontOf(r));
   DcFontMetrics metrics(dc.get());
   r.rowHeight = RowHeight(metrics);
+  r.padding = metrics.TextWidth(u"8");
   r.widths = ComputeColumnWidths(metrics, r.figures, MainClientWidth(window, r), r.stripWidth);
+}
+
+// The list box redraws its scroll bar at once when its page changes and again
+// with the frame after the move; with the box marked hidden during the move
+// the bar is drawn only once, by the repaint that follows.
+void MoveListBox(HWND box, int x, int y, int width, int height) {
+  RECT now;
+  GetWindowRect(box, &now);
+  MapWindowPoints(nullptr, GetParent(box), reinterpret_cast<POINT*>(&now), 2);
+  if (now.left == x && now.top == y && now.right - now.left == width && now.bottom - now.top == height) return;
+  bool shown = IsWindowVisible(box) != 0;
+  if (shown) DefWindowProcW(box, WM_SETREDRAW, FALSE, 0);
+  MoveWindow(box, x, y, width, height, !shown);
+  if (!shown) return;
+  DefWindowProcW(box, WM_SETREDRAW, TRUE, 0);
+  RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
 void Layout(HWND window, ListRecord& r) {
@@ -88,7 +106,7 @@ void Layout(HWND window, ListRecord& r) {
   GetClientRect(window, &rc);
   int headerHeight = r.rowHeight + 2;
   MoveWindow(r.header, 0, 0, rc.right, headerHeight, TRUE);
-  MoveWindow(r.listBox, 0, headerHeight, rc.right, std::max<int>(rc.bottom - headerHeight, 0), TRUE);
+  MoveListBox(r.listBox, 0, headerHeight, rc.right, std::max<int>(rc.bottom - headerHeight, 0));
 }
 
 HWND CreateHeader(HWND window, HINSTANCE instance, bool common) {
@@ -444,12 +462,7 @@ SystemColours CurrentSystemColours() {
 void DrawRow(const ListRecord& r, const DRAWITEMSTRUCT& item, const std::u16string& line, const LineColours& colours) {
   HDC dc = item.hDC;
   LineParts parts = SplitLine(line, r.toLower);
-  int padding;
-  {
-    SIZE eight{};
-    GetTextExtentPoint32W(dc, L"8", 1, &eight);
-    padding = eight.cx;
-  }
+  const int padding = r.padding;
   SetBkColor(dc, colours.background);
   SetTextColor(dc, colours.text);
   SetBkMode(dc, OPAQUE);

@@ -102,11 +102,14 @@ void SetStatusMode(StatusBar& status, StatusMode mode, const std::wstring& text,
       ShowWindow(status.progress, SW_SHOWNA);
       break;
     case StatusMode::kProgressPosition:
+      // The same position again changes nothing on screen; its repaint is costly.
+      if (SendMessageW(status.progress, PBM_GETPOS, 0, 0) == position) return;
       SendMessageW(status.progress, PBM_SETPOS, static_cast<WPARAM>(position), 0);
       break;
     case StatusMode::kProgressHidden:
+      // The bar's place is painted with the status texts that always follow.
       ShowWindow(status.progress, SW_HIDE);
-      break;
+      return;
   }
   UpdateWindow(status.bar);
 }
